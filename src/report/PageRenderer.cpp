@@ -1,0 +1,72 @@
+#include "PageRenderer.h"
+
+#include "QtText.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelo::report {
+namespace {
+
+QColor ToColor(Rgb rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
+
+QRectF Scaled(const RectT& r, double s) { return QRectF(r.left * s, r.top * s, r.width * s, r.height * s); }
+
+struct Painter {
+    QPainter& p;
+    double dpi;
+    double s = dpi / 254.0;
+
+    void operator()(const FillRect& op) const { p.fillRect(Scaled(op.rect, s), ToColor(op.color)); }
+
+    void operator()(const FrameBar& op) const {
+        QRectF r = Scaled(op.rect, s);
+        // Thin sides never vanish on a coarse device.
+        if (r.width() < r.height()) r.setWidth(std::max(1.0, r.width()));
+        else r.setHeight(std::max(1.0, r.height()));
+        p.fillRect(r, ToColor(op.color));
+    }
+
+    void operator()(const HLine& op) const {
+        QPen pen(ToColor(op.color));
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        p.setPen(pen);
+        const double y = std::floor(op.y * s) + 0.5;
+        p.drawLine(QPointF(op.left * s, y), QPointF(op.right * s, y));
+    }
+
+    void operator()(const TextRun& op) const {
+        p.setFont(ToQFont(op.font, dpi));
+        p.setPen(ToColor(op.font.color));
+        p.drawText(QPointF(op.x * s, op.baseline * s), ToQString(op.text));
+    }
+
+    void operator()(const TextBlock& op) const { RenderTextBlock(p, op, dpi); }
+};
+
+}  // namespace
+
+void RenderTextBlock(QPainter& painter, const TextBlock& block, double dpi) {
+    const double s = dpi / 254.0;
+    painter.setFont(ToQFont(block.font, dpi));
+    painter.setPen(ToColor(block.font.color));
+    for (const TextBlockLine& line : block.lines)
+        painter.drawText(QPointF(block.rect.left * s, line.baseline * s), ToQString(line.text));
+}
+
+void RenderOp(QPainter& painter, const PageOp& op, double dpi) {
+    std::visit(Painter{painter, dpi}, op);
+}
+
+void RenderPage(QPainter& painter, const Page& page, double dpi) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PageOp& op : page.ops) RenderOp(painter, op, dpi);
+    painter.restore();
+}
+
+}  // namespace tavelo::report
