@@ -1,0 +1,79 @@
+// The application's text rules: program title, the error box's period, Windows-1252 bytes.
+#include "AnsiText.h"
+#include "Application.h"
+#include "FormatSettings.h"
+#include "QtText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* input;
+    const char* expected;
+};
+
+TEST(TitleFromProgramFile, FollowsTheProgramFileName) {
+    const Case cases[] = {
+        {"C:\\Tavelo\\OrcamentoTavelo.exe", "Orcamentotavelo"},
+        {"/usr/local/bin/OrcamentoTavelo", "Orcamentotavelo"},
+        {"ORCAMENTO.EXE", "Orcamento"},
+        {"orcamentoTAVELO.exe", "orcamentotavelo"},
+        {"Orcamento.Tavelo.exe", "Orcamento"},
+        {"x", "x"},
+        {"", ""},
+        {"Or\xC7" "AMENTO.exe", "Or\xE7" "amento"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tavelo::TitleFromProgramFile(c.input), c.expected) << c.input;
+}
+
+TEST(MessageWithPeriod, AppendsAfterCharactersAbovePeriod) {
+    const Case cases[] = {
+        {"Table1: Field 'Servico' not found", "Table1: Field 'Servico' not found."},
+        {"done.", "done."},
+        {"Cannot create file \"x\". (No such file)", "Cannot create file \"x\". (No such file)"},
+        {"Wow!", "Wow!"},
+        {"range -", "range -"},
+        {"trailing blank ", "trailing blank "},
+        {"line\r\n", "line\r\n"},
+        {"digit 7", "digit 7."},
+        {"colon:", "colon:."},
+        {"question?", "question?."},
+        {"", ""},
+        {"ends in \xE7", "ends in \xE7."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tavelo::MessageWithPeriod(c.input), c.expected) << c.input;
+}
+
+TEST(ApplicationErrorText, NamesClassModulePlaceAndMessage) {
+    EXPECT_EQ(tavelo::ApplicationErrorText("EResNotFound", "OrcamentoTavelo", "the creation of the main form",
+                                           "Resource Orcamento not found"),
+              "Exception EResNotFound in module OrcamentoTavelo at the creation of the main form.\n"
+              "Resource Orcamento not found.");
+}
+
+TEST(AnsiText, FixedTextsAreWindows1252Bytes) {
+    EXPECT_EQ(tavelo::texts::MainFormCaption(), "Or\xE7" "amento Tavelo");
+    EXPECT_EQ(tavelo::texts::QuoteNumberPrefix(), "OR\xC7" "AMENTO N\xB0: ");
+    EXPECT_EQ(tavelo::texts::ReportTitle(), "Relat\xF3rio de Or\xE7" "amento");
+}
+
+TEST(AnsiText, EveryByteSurvivesTheQtBoundary) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(tavelo::FromQString(tavelo::ToQString(all)), all);
+    EXPECT_EQ(tavelo::Utf8ToAnsi(tavelo::AnsiToUtf8(all)), all);
+    EXPECT_EQ(tavelo::ToQString("\x80\x93\xB0"), QString::fromUtf8("\u20AC\u201C\u00B0"));
+    EXPECT_EQ(tavelo::FromQString(QString::fromUtf8("\u4E2D")), "?");
+    EXPECT_EQ(tavelo::Utf8ToAnsi("\xFF\xFE"), "??");
+}
+
+TEST(FormatDate, DayMonthFourDigitYear) {
+    tavelo::FormatSettings s;
+    EXPECT_EQ(tavelo::FormatDate(s, 2026, 3, 7), "07/03/2026");
+    s.ShortDateFormat = "d/M/yy";
+    s.DateSeparator = '-';
+    EXPECT_EQ(tavelo::FormatDate(s, 1999, 12, 31), "31-12-99");
+}
+
+}  // namespace
