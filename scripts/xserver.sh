@@ -1,0 +1,25 @@
+# Sourced by the scripts: starts a private Xvfb with a window manager unless one is asked to be
+# kept (TAVELO_USE_DISPLAY=1 with DISPLAY set). Sets DISPLAY; stop_xserver ends what it started.
+xserver_pids=()
+
+start_xserver() {
+  if [ "${TAVELO_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xserver_pids+=($!)
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; return 1; }
+  # Without a window manager a maximised window stays small and keys get lost.
+  openbox >/dev/null 2>&1 &
+  xserver_pids+=($!)
+  for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+}
+
+stop_xserver() {
+  local p
+  for p in "${xserver_pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  xserver_pids=()
+}

@@ -1,0 +1,37 @@
+# Helpers for end-to-end tests under X: find windows by title, press keys, check outcomes.
+set -u
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run the tests through scripts/test, which starts Xvfb"
+
+# wait_window TITLE-REGEX [SECONDS]: prints the id of the first visible window whose title matches.
+wait_window() {
+  local id
+  id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1)
+  [ -n "$id" ] || fail "no visible window titled /$1/ within ${2:-20} s"
+  echo "$id"
+}
+
+# no_window TITLE-REGEX: succeeds when no visible window has that title.
+no_window() {
+  ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+# press WINDOW KEY: focuses the window and sends the key. The window may close first: not a failure.
+press() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers "$2" >/dev/null 2>&1 || true
+}
+
+# wait_exit PID [SECONDS]: waits for the process (a child of this shell) and sets RC to its exit code.
+wait_exit() {
+  local pid=$1 limit=${2:-30} i=0
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+    i=$((i + 1))
+    [ $i -lt $((limit * 10)) ] || { kill "$pid" 2>/dev/null; fail "process $pid still running after $limit s"; }
+  done
+  RC=0
+  wait "$pid" || RC=$?
+}
