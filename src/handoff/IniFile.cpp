@@ -157,8 +157,18 @@ private:
             return end;
         }
         lineBlank_ = false;
-        if (atLineStart) StartSectionLine();
+        if (atLineStart && MayBeTheSection(bracket + 1, end)) StartSectionLine();
         return bracket + 1;
+    }
+
+    // A quick look at the name on the bytes at hand; false only when it surely is another one.
+    // Most section lines are passed over here without being followed byte by byte. Compared from
+    // the end, since the telephone entries' names differ only in their last bytes.
+    bool MayBeTheSection(const char* p, const char* end) const noexcept {
+        while (p != end && IsBlank(*p)) ++p;
+        for (std::size_t i = std::min(section_.size(), static_cast<std::size_t>(end - p)); i-- > 0;)
+            if (FoldCase(p[i]) != FoldCase(section_[i])) return false;
+        return true;
     }
 
     static bool OnlyBlanksSinceLineEnd(const char* from, const char* to, bool blankBeforeFrom) noexcept {

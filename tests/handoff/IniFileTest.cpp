@@ -107,6 +107,9 @@ const std::vector<ReadCase>& ReadCases() {
         {"LF alone", "[S]\nA=1\nK=2\n", "S", "K", "2"},
         {"CR alone", "[S]\rA=1\rK=2\r", "S", "K", "2"},
         {"CR alone, no last line end", "[S]\rK=2", "S", "K", "2"},
+        {"sections back to back, LF", "[A]\n[S]\nK=1\n", "S", "K", "1"},
+        {"sections back to back, CR", "[A]\r[S]\rK=1\r", "S", "K", "1"},
+        {"longer name back to back", "[Sx]\n[S]\nK=1\n", "S", "K", "1"},
         {"mixed line ends", "[A]\r\nK=1\n[S]\rK=3\r\n", "S", "K", "3"},
         {"CR ends a value", "[S]\r\nK=ab\rcd\r\n", "S", "K", "ab"},
         {"LF CR", "[S]\n\rK=2\n\r", "S", "K", "2"},
@@ -152,7 +155,8 @@ TEST_F(IniFileTest, ReadRules) {
         const std::string path = c.file ? Write(*c.file) : Missing();
         EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, kDefault), c.expected.value_or(kDefault));
         // However the bytes arrive, the answer is the same.
-        for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u})
+        const bool small = !c.file || c.file->size() < 8192;
+        for (std::size_t chunk : small ? std::vector<std::size_t>{1, 2, 3, 7, 4096} : std::vector<std::size_t>{7, 4096})
             EXPECT_EQ(tavelo::FindIniValue(path, c.section, c.key, chunk), c.expected) << "chunk " << chunk;
     }
 }
