@@ -18,18 +18,18 @@
 #include <unistd.h>
 #endif
 
-// How the file's open form is read, as the Windows profile API does it:
-// - CR LF, LF and CR each end a line; an empty line is nothing.
-// - A section line is one whose first non-blank byte is "[" and that holds a "]"; the name runs to
-//   the last "]" (so "[Destinatario=1]" and "[a]b]" name "Destinatario=1" and "a]b"), blanks around
-//   it inside the brackets do not count, and what follows the last "]" is ignored. A "[" line
-//   without "]" is an ordinary line.
+// How the file's form is read where the profile API leaves it open:
+// - CR LF, LF and CR each end a line; an empty line is nothing. Blanks are space and tab.
+// - A section line is one whose first non-blank byte is "[" and that holds a "]". The name runs
+//   to the last "]", so that any name the API writes reads back ("[Destinatario=1]", "[a]b]" is
+//   "a]b"); blanks around it inside the brackets do not count; what follows is ignored. A "["
+//   line without "]" is an ordinary line.
 // - Any other line is an entry if it holds "=": the key is what stands before the first "=".
 //   There is no comment syntax: ";nome=x" is the key ";nome". Lines before the first section
 //   belong to no section.
-// - The first section of a name is the only one looked into, and its first entry of a key wins.
-// - A NUL byte ends the data: the A-API hands back C strings, so no name or value ever holds one,
-//   and nothing after a NUL is read.
+// - Only the first section of a name is looked into, and its first entry of a key wins.
+// - A NUL byte ends the data: the A-API deals in C strings, so no name or value holds one, and
+//   nothing after a NUL is read.
 
 namespace {
 
@@ -181,11 +181,11 @@ private:
         if (p == end) return p;
         if (*p == '[') {
             StartSectionLine();
-        } else {
-            StartEntry();
-            phase_ = Phase::EntryKey;
+            return p + 1;
         }
-        return *p == '[' ? p + 1 : p;
+        StartEntry();
+        phase_ = Phase::EntryKey;
+        return p;
     }
 
     void StartEntry() {
