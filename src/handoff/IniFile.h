@@ -1,0 +1,38 @@
+#pragma once
+// The settings reader: a profile file read the way the Windows profile-string API reads one, so
+// that every value is the one the firm's program meant. The file is looked at anew on every read.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TIniFile {
+public:
+    // Stores the path only; the file is neither opened nor checked here.
+    explicit TIniFile(std::string path);
+    ~TIniFile();
+
+    const std::string& FileName() const noexcept { return path_; }
+
+    // The value of the key in the section, or def when the file, section or key is missing.
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    // The value converted to a 32-bit integer, or def when it is missing or no number.
+    std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const;
+
+private:
+    std::string path_;
+};
+
+namespace tavelo {
+
+// The API reads through a 2048-byte buffer, so no value is longer than this.
+inline constexpr std::size_t kIniValueMax = 2047;
+inline constexpr std::size_t kIniChunkSize = 64 * 1024;
+
+// One look-up in the file as it is now, reading it in chunks of chunkSize bytes; nullopt when the
+// file cannot be read or holds no such section or key. TIniFile reads through this.
+std::optional<std::string> FindIniValue(const std::string& path, std::string_view section, std::string_view key,
+                                        std::size_t chunkSize = kIniChunkSize);
+
+}  // namespace tavelo
