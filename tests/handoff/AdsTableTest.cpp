@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 using namespace tavelo::adt;
@@ -494,6 +496,24 @@ TEST_F(AdsTableTest, ARecordCountThatLiesTakesTheSmallerCount) {
         EXPECT_EQ(Servico(), c.expected);
         table.Close();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleTableTest, TheSampleTableHoldsTheSampleTextByteForByte) {
+    const std::string dir = std::string(TAVELO_SOURCE_DIR) + "/examples/handoff";
+    std::ifstream in(dir + "/servicos.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(text.size(), 5000u);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    EXPECT_NE(text.find("OR\xC7" "AMENTO"), std::string::npos);  // Windows-1252, not UTF-8
+    TAdsTable table;
+    table.SetDatabaseName(dir);
+    table.SetTableName("Servicos.tmp");
+    table.Open();
+    EXPECT_EQ(table.FieldByName("Servico").AsString(), text);
 }
 
 }  // namespace
