@@ -13,6 +13,7 @@ namespace tavelo::adt {
 namespace {
 
 constexpr char kSignature[16] = "Advantage Table";  // 15 letters and the 0x00
+constexpr std::size_t kFirstScanChunk = 4 * 1024;
 constexpr std::size_t kScanChunk = 256 * 1024;
 
 std::string TableNamed(const std::string& path) { return " Table name: " + path; }
@@ -129,9 +130,10 @@ std::uint64_t AdtFile::NextVisible(std::uint64_t from) const {
         }
         return 0;
     }
-    const std::uint64_t perChunk = kScanChunk / recordLength_;
+    // Chunks start small, so that a table whose first record is live costs one small read.
+    std::uint64_t perChunk = std::max<std::uint64_t>(1, kFirstScanChunk / recordLength_);
     std::vector<std::uint8_t> chunk;
-    for (std::uint64_t n = from; n <= count_;) {
+    for (std::uint64_t n = from; n <= count_; perChunk = std::min(perChunk * 2, kScanChunk / recordLength_)) {
         const std::uint64_t records = std::min(perChunk, count_ - n + 1);
         chunk.resize(static_cast<std::size_t>(records * recordLength_));
         source_->Read(dataOffset_ + (n - 1) * recordLength_, chunk);
