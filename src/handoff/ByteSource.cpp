@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace tavelo::adt {
@@ -49,6 +50,17 @@ void MemorySource::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
 }
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, OpenResult& result) {
+    // Only regular files: opening a pipe or a device could block for ever.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        result = OpenResult::NotFound;
+        return nullptr;
+    }
+    if (!ec && status.type() != std::filesystem::file_type::regular) {
+        result = OpenResult::NotReadable;
+        return nullptr;
+    }
     // "rb" opens read-only and, on Windows, without denying others read or write access.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {

@@ -16,6 +16,10 @@
 #include <iterator>
 #include <optional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace tavelo::adt;
 using tavelo::adt::test::TableFixture;
 using Value = std::optional<std::string>;
@@ -275,6 +279,13 @@ TEST_F(AdsTableTest, AFolderInPlaceOfTheTableCannotBeRead) {
     EXPECT_EQ(e.ACEErrorCode, kTableNotReadable);
     EXPECT_EQ(e.Message().rfind("Table1: Error 7009: ", 0), 0u) << e.Message();
 }
+
+#ifndef _WIN32
+TEST_F(AdsTableTest, APipeInPlaceOfTheTableIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(PathOf("Servicos.tmp").c_str(), 0600), 0);
+    EXPECT_EQ(OpenFails().ACEErrorCode, kTableNotReadable);
+}
+#endif
 
 TEST_F(AdsTableTest, AMissingFolderIsRefusedByTheConnectionWithoutTheComponentName) {
     table.SetDatabaseName(Dir() + "/nowhere");
