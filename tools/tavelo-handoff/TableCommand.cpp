@@ -224,16 +224,16 @@ std::uint16_t KindType(const std::string& kind) {
     return Number<std::uint16_t>(kind, "field kind");
 }
 
-void AddField(TableWriter& writer, std::vector<std::uint16_t>& types, const std::string& spec) {
+void AddField(TableWriter& writer, std::vector<std::uint16_t>& types, const std::string& definition) {
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
-        const std::size_t colon = spec.find(':', start);
-        parts.push_back(spec.substr(start, colon - start));
+        const std::size_t colon = definition.find(':', start);
+        parts.push_back(definition.substr(start, colon - start));
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
     if (parts.size() < 2 || parts.size() > 4 || parts[0].empty())
-        throw UsageError("a field is NAME:KIND[:LENGTH[:DECIMALS]]: " + spec);
+        throw UsageError("a field is NAME:KIND[:LENGTH[:DECIMALS]]: " + definition);
     const std::uint16_t type = KindType(parts[1]);
     const auto length = parts.size() > 2 ? Number<std::uint32_t>(parts[2], "length") : 0U;
     const auto decimals = parts.size() > 3 ? Number<std::uint16_t>(parts[3], "decimals") : std::uint16_t{0};
