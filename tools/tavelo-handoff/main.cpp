@@ -8,7 +8,7 @@ namespace {
 int Usage() {
     std::fputs("usage: tavelo-handoff ini [--int] FILE SECTION KEY\n"
                "       tavelo-handoff table FILE\n"
-               "       tavelo-handoff make-table OUT --field NAME:KIND:LENGTH ... --record VALUE,...\n",
+               "       tavelo-handoff make-table OUT --field NAME:KIND[:LENGTH[:DECIMALS]] ... [--deleted] --record VALUE ...\n",
                stderr);
     return 2;
 }
