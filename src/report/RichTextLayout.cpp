@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace tavelo::report {

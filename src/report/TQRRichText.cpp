@@ -2,6 +2,8 @@
 
 #include "RichTextLayout.h"
 
+#include <algorithm>
+
 using namespace tavelo::report;
 
 bool TQRRichText::TLines::AddLine(std::string_view text) {

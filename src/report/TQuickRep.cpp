@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <string>
+
 using tavelo::report::OutputDevice;
 using tavelo::report::PageGenerator;
 using tavelo::report::QuickRepGenerator;

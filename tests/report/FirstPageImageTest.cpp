@@ -85,7 +85,7 @@ void ExpectLikeReference(const QImage& actual, const std::string& name) {
 
 TEST_F(FirstPageImageTest, MatchesTheStoredPicture) {
     Fill();
-    const QImage actual = Render(Report().DesignPage(screen_));
+    const QImage actual = Render(Report().Generate(screen_)->NextPage());
     if (std::getenv("TAVELO_UPDATE_REFERENCES")) {
         ASSERT_TRUE(actual.save(kReference)) << kReference;
         GTEST_SKIP() << "stored " << kReference;
