@@ -1,0 +1,52 @@
+#pragma once
+// A label: a caption in one font, sized, broken into lines and printed by the template's rules.
+// Setting the caption re-lays the label at once, and printing lays it out anew from its caption.
+#include "TQRPrintable.h"
+
+#include <string>
+#include <vector>
+
+class TQRLabel : public TQRPrintable {
+public:
+    explicit TQRLabel(std::string name);
+
+    // Any bytes; stored and returned unchanged (Windows-1252, carriage returns included).
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption);
+
+    // The font the label prints in: with ParentFont its band's (so the report's), else its own;
+    // FontSize in either case.
+    tavelo::report::FontSpec Font() const;
+    // Its own font; clears ParentFont.
+    void SetFont(const tavelo::report::FontSpec& font);
+    bool ParentFont = true;
+    int FontSize = 10;  // points
+    // "ANSI_CHARSET" or "DEFAULT_CHARSET", as the template stores it.
+    std::string FontCharset = "DEFAULT_CHARSET";
+
+    // These take effect when the caption is next set, at Relayout() or when the label prints.
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    bool AutoSize = true;
+    bool WordWrap = true;
+    bool AutoStretch = false;
+    bool AlignToBand = false;
+    bool Transparent = false;
+    tavelo::report::Rgb Color = tavelo::report::kWhite;
+
+    // The lines of the caption as last laid out.
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+    // Builds the lines, and for an auto-sized label its width keeping the anchored edge; raises a
+    // label lower than one text line plus 1 pixel to that height.
+    void Relayout();
+
+    void Print(tavelo::report::PrintContext& ctx) override;
+
+private:
+    // Where a line of the given width starts within the box, in screen pixels.
+    int LineOffset(int lineWidth) const;
+
+    std::string caption_;
+    tavelo::report::FontSpec font_;
+    std::vector<std::string> lines_;
+};
