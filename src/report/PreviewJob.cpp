@@ -17,6 +17,7 @@ void PreviewJob::Start() {
     generator_ = report_.Generate(device_);
     status_ = Status::Generating;
     ticker_.start();
+    emit Started();
 }
 
 void PreviewJob::Cancel() {

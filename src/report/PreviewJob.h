@@ -52,6 +52,7 @@ public:
     void Cancel();
 
 signals:
+    void Started();
     // The generation ended: all pages made, cancelled or failed.
     void Finished();
 

@@ -35,42 +35,23 @@ void HandleWaitingMessages() {
     else QCoreApplication::processEvents();
 }
 
-// The sheets of one printout. The painter starts on the first page in range, so a range that
-// holds no page sends no job; a failure abandons the job instead of sending half of it.
-class Printout {
-public:
-    explicit Printout(PrinterDevice& device) : device_(device) {}
-    ~Printout() {
-        if (painter_.isActive()) {
-            device_.Printer().abort();
-            painter_.end();
-        }
-    }
-
-    void Print(const Page& page) {
-        if (!painter_.isActive()) {
-            if (!painter_.begin(&device_.Printer()))
-                throw Exception("Cannot print on printer " + FromQString(device_.Printer().printerName()));
-        } else if (!device_.Printer().newPage()) {
+// Sends the sheets as one job. It runs only once the generation is complete, so a cancelled or
+// failed generation sends nothing (a print engine cannot always take back a job it has begun).
+void SendSheets(PrinterDevice& device, const std::vector<Page>& sheets) {
+    if (sheets.empty()) return;
+    QPrinter& printer = device.Printer();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Exception("Cannot print on printer " + FromQString(printer.printerName()));
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            printer.abort();
             throw Exception("The printer does not take a new page");
         }
-        RenderPage(painter_, page, device_.Dpi());
+        RenderPage(painter, sheets[i], device.Dpi());
     }
-
-    void Abort() {
-        if (painter_.isActive()) device_.Printer().abort();
-    }
-
-    // Sends the job.
-    void Finish() {
-        if (painter_.isActive() && !painter_.end() && device_.Printer().printerState() == QPrinter::Error)
-            throw Exception("The printout failed");
-    }
-
-private:
-    PrinterDevice& device_;
-    QPainter painter_;
-};
+    if (!painter.end() && printer.printerState() == QPrinter::Error) throw Exception("The printout failed");
+}
 
 }  // namespace
 
@@ -101,26 +82,23 @@ PrintOutcome PrintReport(ReportSource& report, const std::vector<Page>* storedPa
         return generator ? !generator->Finished() : outcome.generated < static_cast<int>(storedPages->size());
     };
 
-    Printout printout(device);
+    std::vector<Page> sheets;
     while (more()) {
         const int number = outcome.generated + 1;
         progress.SetText(QStringLiteral("Page %1").arg(number));
-        const Page page = generator ? generator->NextPage() : (*storedPages)[static_cast<std::size_t>(outcome.generated)];
+        Page page = generator ? generator->NextPage() : (*storedPages)[static_cast<std::size_t>(outcome.generated)];
         outcome.generated = number;
-        if (settings.InRange(number)) {
-            printout.Print(page);
-            ++outcome.printed;
-        }
+        if (settings.InRange(number)) sheets.push_back(std::move(page));
         if (generator) progress.SetProgress(generator->Progress());
         HandleWaitingMessages();
         if (progress.Cancelled()) {
             outcome.cancelled = true;
-            printout.Abort();
-            break;
+            return outcome;
         }
     }
     generator.reset();
-    printout.Finish();
+    SendSheets(device, sheets);
+    outcome.printed = static_cast<int>(sheets.size());
     return outcome;
 }
 

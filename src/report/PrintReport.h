@@ -21,8 +21,9 @@ struct PrintOutcome {
 // Prints on the report's printer: generates the pages anew for the printer or, given stored pages
 // (a loaded prepared-report file), replays those at the printer's resolution. Only pages within
 // FirstPage..LastPage become sheets; the rest are made and dropped. A progress window with a
-// cancel button shows meanwhile. With no printer installed it does nothing. Errors of the
-// generation or the printer are raised after the printout has been abandoned.
+// cancel button shows meanwhile. The sheets go to the printer as one job once every page is
+// made, so a cancelled or failed printout sends nothing. With no printer installed it does
+// nothing. Errors of the generation or the printer are raised.
 PrintOutcome PrintReport(ReportSource& report, const std::vector<Page>* storedPages = nullptr,
                          QWidget* parent = nullptr);
 

@@ -170,10 +170,11 @@ void TQRPreview::Run(const std::function<void()>& command) {
 void TQRPreview::Attach(PreviewJob* job) {
     job_ = job;
     loaded_ = false;
-    connect(job, &PreviewJob::Finished, this, [this] {
-        UpdateCommands();
-        UpdateStatus();
-    });
+    for (const auto signal : {&PreviewJob::Started, &PreviewJob::Finished})
+        connect(job, signal, this, [this] {
+            UpdateCommands();
+            UpdateStatus();
+        });
     ShowPages(job->Pages());
 }
 

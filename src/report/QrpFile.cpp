@@ -32,7 +32,9 @@ constexpr double kMaxPageTenths = 100000;
 constexpr double kMaxCoordinate = 1e7;
 constexpr int kMaxPointSize = 1000;
 
-std::uint32_t Crc(std::string_view bytes) {
+}  // namespace
+
+std::uint32_t QrpChecksum(std::string_view bytes) {
     uLong crc = crc32(0L, Z_NULL, 0);
     // zlib takes at most uInt bytes a call.
     while (!bytes.empty()) {
@@ -42,6 +44,8 @@ std::uint32_t Crc(std::string_view bytes) {
     }
     return static_cast<std::uint32_t>(crc);
 }
+
+namespace {
 
 class Writer {
 public:
@@ -253,7 +257,7 @@ std::string EncodeQrp(const std::vector<Page>& pages) {
         w.U32(static_cast<std::uint32_t>(page.ops.size()));
         for (const PageOp& op : page.ops) std::visit(w, op);
     }
-    w.U32(Crc(w.bytes));
+    w.U32(QrpChecksum(w.bytes));
     return std::move(w.bytes);
 }
 
@@ -267,7 +271,7 @@ std::vector<Page> DecodeQrp(std::string_view bytes) {
                         ", which this program does not read");
 
     const std::string_view body = bytes.substr(0, bytes.size() - kTrailerBytes);
-    if (Reader(bytes.substr(body.size())).U32() != Crc(body)) Damaged();
+    if (Reader(bytes.substr(body.size())).U32() != QrpChecksum(body)) Damaged();
 
     Reader in(body.substr(kMagic.size() + 2));
     if (in.U16() != 0) Damaged();

@@ -27,6 +27,9 @@ inline constexpr std::uint16_t kQrpVersion = 1;
 // Larger files are refused before they are read.
 inline constexpr std::size_t kQrpMaxFileBytes = std::size_t{256} << 20;
 
+// The trailer: CRC-32 (as zlib computes it) of the bytes before it.
+std::uint32_t QrpChecksum(std::string_view bytes);
+
 std::string EncodeQrp(const std::vector<Page>& pages);
 
 // Throws Exception naming what is wrong: not such a file, a newer version, or damaged.
