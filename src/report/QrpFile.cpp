@@ -47,18 +47,29 @@ std::uint32_t QrpChecksum(std::string_view bytes) {
 
 namespace {
 
+// Where encoded bytes go: a string, or only their count, so that the string is made once at its
+// final size.
+struct ByteCount {
+    std::size_t size = 0;
+    void append(const char*, std::size_t n) { size += n; }
+};
+
+template <class Sink>
 class Writer {
 public:
-    std::string bytes;
+    Sink bytes;
 
-    void U8(std::uint8_t v) { bytes.push_back(static_cast<char>(v)); }
+    void U8(std::uint8_t v) {
+        const char c = static_cast<char>(v);
+        bytes.append(&c, 1);
+    }
     void U16(std::uint16_t v) { Le(v, 2); }
     void U32(std::uint32_t v) { Le(v, 4); }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
     void F64(double v) { Le(std::bit_cast<std::uint64_t>(v), 8); }
     void Str(const std::string& s) {
         U32(static_cast<std::uint32_t>(s.size()));
-        bytes += s;
+        bytes.append(s.data(), s.size());
     }
     void Rect(const RectT& r) {
         F64(r.left);
@@ -111,7 +122,9 @@ public:
 private:
     void Kind(OpKind k) { U8(static_cast<std::uint8_t>(k)); }
     void Le(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        char le[8];
+        for (int i = 0; i < n; ++i) le[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        bytes.append(le, static_cast<std::size_t>(n));
     }
 };
 
@@ -245,9 +258,11 @@ std::string Quoted(const QString& path) { return "\"" + FromQString(path) + "\""
 
 }  // namespace
 
-std::string EncodeQrp(const std::vector<Page>& pages) {
-    Writer w;
-    w.bytes.append(kMagic);
+namespace {
+
+template <class Sink>
+void Encode(Writer<Sink>& w, const std::vector<Page>& pages) {
+    w.bytes.append(kMagic.data(), kMagic.size());
     w.U16(kQrpVersion);
     w.U16(0);
     w.U32(static_cast<std::uint32_t>(pages.size()));
@@ -257,6 +272,16 @@ std::string EncodeQrp(const std::vector<Page>& pages) {
         w.U32(static_cast<std::uint32_t>(page.ops.size()));
         for (const PageOp& op : page.ops) std::visit(w, op);
     }
+}
+
+}  // namespace
+
+std::string EncodeQrp(const std::vector<Page>& pages) {
+    Writer<ByteCount> counter;
+    Encode(counter, pages);
+    Writer<std::string> w;
+    w.bytes.reserve(counter.bytes.size + kTrailerBytes);
+    Encode(w, pages);
     w.U32(QrpChecksum(w.bytes));
     return std::move(w.bytes);
 }

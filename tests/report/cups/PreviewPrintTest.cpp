@@ -45,6 +45,14 @@ protected:
         if (QPrinterInfo::defaultPrinter().isNull())
             GTEST_SKIP() << "no default printer: the test print queue in " << out_.toStdString() << " is not running";
         before_ = Pdfs();
+        // Tests may print at the same time: each finds its printouts by a mark in the job's name.
+        // cups-pdf cuts long names short: the process's id is the mark.
+        mark_ = QStringLiteral("m%1x").arg(QCoreApplication::applicationPid());
+    }
+
+    void OpenMarked(int pages) {
+        OpenFinished(pages);
+        report_->title += " " + mark_.toStdString();
     }
 
     std::set<std::string> Pdfs() const {
@@ -53,23 +61,28 @@ protected:
         return names;
     }
 
-    // The PDF of the printout sent last: waits until the queue is empty and a new file is there.
+    // The next printout of this test: a new PDF with the test's mark, once complete.
     Printout NextPrintout() {
         Printout result;
+        QString info;
         const bool done = QTest::qWaitFor(
             [&] {
-                if (!RunTool("lpstat", {"-o"}).trimmed().isEmpty()) return false;
-                for (const std::string& name : Pdfs())
-                    if (!before_.count(name)) result.file = QDir(out_).filePath(QString::fromStdString(name));
-                return !result.file.isEmpty();
+                for (const std::string& name : Pdfs()) {
+                    const QString file = QDir(out_).filePath(QString::fromStdString(name));
+                    if (before_.count(name) || !file.contains(mark_)) continue;
+                    info = RunTool("pdfinfo", {file});  // fails on a file still being written
+                    if (!info.contains("Pages:")) return false;
+                    before_.insert(name);
+                    result.file = file;
+                    return true;
+                }
+                return false;
             },
             30000);
         if (!done) {
             ADD_FAILURE() << "no printout reached " << out_.toStdString();
             return result;
         }
-        before_ = Pdfs();
-        const QString info = RunTool("pdfinfo", {result.file});
         const auto pages = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
         const auto size = QRegularExpression(R"(Page size:\s+(.*))").match(info);
         result.pages = pages.hasMatch() ? pages.captured(1).toInt() : -1;
@@ -77,11 +90,21 @@ protected:
         return result;
     }
 
+    // Waits until the queue holds no job, then tells whether any printout of this test came.
+    bool AnyPrintoutCame() {
+        if (!QTest::qWaitFor([] { return RunTool("lpstat", {"-o"}).trimmed().isEmpty(); }, 30000))
+            ADD_FAILURE() << "the print queue does not empty";
+        for (const std::string& name : Pdfs())
+            if (!before_.count(name) && QString::fromStdString(name).contains(mark_)) return true;
+        return false;
+    }
+
     QByteArray Raster(const QString& pdf) {
         return RunTool("pdftoppm", {"-r", "20", "-gray", pdf}).toLatin1();
     }
 
     QString out_;
+    QString mark_;
     std::set<std::string> before_;
 };
 
@@ -90,7 +113,7 @@ TEST_F(PreviewPrint, PrintsThePagesInRange) {
     struct Case {
         int first, last, sheets;
     } cases[] = {{0, 0, 2}, {2, 2, 1}, {0, 1, 1}};
-    OpenFinished(2);
+    OpenMarked(2);
     for (const Case& c : cases) {
         report_->settings.FirstPage = c.first;
         report_->settings.LastPage = c.last;
@@ -105,18 +128,18 @@ TEST_F(PreviewPrint, PrintsThePagesInRange) {
 }
 
 TEST_F(PreviewPrint, ARangeWithNoPageSendsNothing) {
-    OpenFinished(2);
+    OpenMarked(2);
     report_->settings.FirstPage = 3;
     const PrintOutcome outcome = PrintReport(*report_, nullptr, window_);
     EXPECT_EQ(outcome.generated, 2);
     EXPECT_EQ(outcome.printed, 0);
-    EXPECT_TRUE(RunTool("lpstat", {"-o"}).trimmed().isEmpty());
+    EXPECT_FALSE(AnyPrintoutCame());
 }
 
 // The print command generates the pages anew at the printer's resolution, with its progress
 // window; the preview's pages stay.
 TEST_F(PreviewPrint, PrintCommandMakesThePagesAnewOnThePrinter) {
-    OpenFinished(2);
+    OpenMarked(2);
     const std::vector<Page> preview = window_->Pages();
     QString progressCaption;
     bool previewBusy = false;
@@ -149,12 +172,12 @@ TEST_F(PreviewPrint, PrintCommandMakesThePagesAnewOnThePrinter) {
 
 TEST_F(PreviewPrint, LoadedPagesPrintAsSaved) {
     QTemporaryDir dir;
-    OpenFinished(2);
+    OpenMarked(2);
     SaveQrpFile(dir.filePath("saved.qrp"), window_->Pages());
     Key(Qt::Key_P, Qt::ControlModifier);
     const Printout fresh = NextPrintout();
 
-    OpenFinished(1);
+    OpenMarked(1);
     window_->LoadReport(dir.filePath("saved.qrp"));
     ASSERT_EQ(window_->PageCount(), 2);
     Key(Qt::Key_P, Qt::ControlModifier);
@@ -168,7 +191,7 @@ TEST_F(PreviewPrint, LoadedPagesPrintAsSaved) {
 
 // Printer setup keeps what the dialog chose; "Print" then follows it: pages 2 to 2 of two.
 TEST_F(PreviewPrint, SetupKeepsTheChoiceForThePrintout) {
-    OpenFinished(2);
+    OpenMarked(2);
     report_->settings.Copies = 1;
     struct Proposed {
         int copies = 0;
@@ -203,7 +226,7 @@ TEST_F(PreviewPrint, SetupKeepsTheChoiceForThePrintout) {
 }
 
 TEST_F(PreviewPrint, SetupCancelledChangesNothing) {
-    OpenFinished(2);
+    OpenMarked(2);
     report_->settings.Copies = 2;
     bool dialogShown = false;
     testing::WhenModal<QPrintDialog>([&](QPrintDialog& dialog) {
@@ -220,7 +243,7 @@ TEST_F(PreviewPrint, SetupCancelledChangesNothing) {
 }
 
 TEST_F(PreviewPrint, CancelStopsThePrintout) {
-    OpenFinished(1);
+    OpenMarked(1);
     report_->pageCount = 50;
     testing::When(
         [] {
@@ -239,8 +262,7 @@ TEST_F(PreviewPrint, CancelStopsThePrintout) {
     EXPECT_LT(outcome.generated, 50);
     EXPECT_FALSE(report_->Generating());
     EXPECT_EQ(outcome.printed, 0);
-    // A job sent would be in the queue at once.
-    EXPECT_TRUE(RunTool("lpstat", {"-o"}).trimmed().isEmpty());
+    EXPECT_FALSE(AnyPrintoutCame());
 }
 
 }  // namespace
