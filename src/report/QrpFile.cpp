@@ -84,16 +84,8 @@ public:
         U32(f.color);
     }
 
-    void operator()(const FillRect& op) {
-        Kind(OpKind::Fill);
-        Rect(op.rect);
-        U32(op.color);
-    }
-    void operator()(const FrameBar& op) {
-        Kind(OpKind::Frame);
-        Rect(op.rect);
-        U32(op.color);
-    }
+    void operator()(const FillRect& op) { Filled(OpKind::Fill, op); }
+    void operator()(const FrameBar& op) { Filled(OpKind::Frame, op); }
     void operator()(const HLine& op) {
         Kind(OpKind::Line);
         F64(op.left);
@@ -121,6 +113,12 @@ public:
 
 private:
     void Kind(OpKind k) { U8(static_cast<std::uint8_t>(k)); }
+    template <class Op>
+    void Filled(OpKind k, const Op& op) {
+        Kind(k);
+        Rect(op.rect);
+        U32(op.color);
+    }
     void Le(std::uint64_t v, int n) {
         char le[8];
         for (int i = 0; i < n; ++i) le[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -185,20 +183,18 @@ public:
         return f;
     }
 
+    template <class Op>
+    Op Filled() {
+        Op op;
+        op.rect = Rect();
+        op.color = Color();
+        return op;
+    }
+
     PageOp Op() {
         switch (static_cast<OpKind>(U8())) {
-        case OpKind::Fill: {
-            FillRect op;
-            op.rect = Rect();
-            op.color = Color();
-            return op;
-        }
-        case OpKind::Frame: {
-            FrameBar op;
-            op.rect = Rect();
-            op.color = Color();
-            return op;
-        }
+        case OpKind::Fill: return Filled<FillRect>();
+        case OpKind::Frame: return Filled<FrameBar>();
         case OpKind::Line: {
             HLine op;
             op.left = Coordinate();

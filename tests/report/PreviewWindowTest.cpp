@@ -213,15 +213,17 @@ TEST_F(PreviewWindow, PaintsTheSheetOverGray) {
     OpenFinished(1);
     window_->Action(C::ZoomToFit)->trigger();
     const QImage shot = window_->View()->viewport()->grab().toImage();
+    const double ratio = shot.devicePixelRatio();
     const QRect sheet = window_->View()->SheetRect();
     const double scale = window_->View()->ZoomPercent() / 100.0;
-    EXPECT_EQ(shot.pixelColor(2, 2), QColor(128, 128, 128));
-    EXPECT_EQ(shot.pixelColor(sheet.left() + 2, sheet.top() + 2), QColor(Qt::white));
+    const auto at = [&](double x, double y) { return shot.pixelColor(QPointF(x * ratio, y * ratio).toPoint()); };
+    EXPECT_EQ(at(2, 2), QColor(128, 128, 128));
+    EXPECT_EQ(at(sheet.left() + 2, sheet.top() + 2), QColor(Qt::white));
     // The page's frame bar, 10 mm from the top-left corner and 0.3 mm thick.
-    const int x = sheet.left() + sheet.width() / 2;
-    const int y = sheet.top() + static_cast<int>(TenthsToPixels(100) * scale);
-    EXPECT_EQ(shot.pixelColor(x, y - 3), QColor(Qt::white));
-    EXPECT_TRUE(shot.pixelColor(x, y) == Qt::black || shot.pixelColor(x, y + 1) == Qt::black);
+    const double x = sheet.left() + sheet.width() / 2.0;
+    const double y = sheet.top() + TenthsToPixels(100) * scale;
+    EXPECT_EQ(at(x, y - 3), QColor(Qt::white));
+    EXPECT_TRUE(at(x, y) == Qt::black || at(x, y + 1) == Qt::black);
 }
 
 TEST_F(PreviewWindow, CopiesThePageAsAPicture) {
