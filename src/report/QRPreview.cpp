@@ -116,12 +116,10 @@ TQRPreview::TQRPreview(ReportSource& report, QWidget* parent)
     AddCommand(Command::Close, tr("Close"), icon("window-close", QStyle::SP_DialogCloseButton),
                [this] { close(); }, {Qt::Key_Escape});
     // Keyboard only.
-    addAction(AddCommand(Command::ZoomIn, tr("Zoom in"), {}, [this] { view_->ZoomIn(); },
-                         {Qt::Key_Plus, Qt::Key_Equal, QKeySequence::ZoomIn}));
-    addAction(AddCommand(Command::ZoomOut, tr("Zoom out"), {}, [this] { view_->ZoomOut(); },
-                         {Qt::Key_Minus, QKeySequence::ZoomOut}));
-    toolBar_->removeAction(Action(Command::ZoomIn));
-    toolBar_->removeAction(Action(Command::ZoomOut));
+    AddCommand(Command::ZoomIn, tr("Zoom in"), {}, [this] { view_->ZoomIn(); },
+               {Qt::Key_Plus, Qt::Key_Equal, QKeySequence::ZoomIn}, false);
+    AddCommand(Command::ZoomOut, tr("Zoom out"), {}, [this] { view_->ZoomOut(); },
+               {Qt::Key_Minus, QKeySequence::ZoomOut}, false);
 
     auto* status = new QStatusBar(this);
     progressPanel_->setObjectName(QStringLiteral("progressPanel"));
@@ -146,15 +144,16 @@ TQRPreview::TQRPreview(ReportSource& report, QWidget* parent)
 
 TQRPreview::~TQRPreview() = default;
 
-QAction* TQRPreview::AddCommand(Command command, const QString& text, QIcon icon, const std::function<void()>& run,
-                                const QList<QKeySequence>& keys) {
-    QAction* action = toolBar_->addAction(icon, text);
+void TQRPreview::AddCommand(Command command, const QString& text, const QIcon& icon, const std::function<void()>& run,
+                            const QList<QKeySequence>& keys, bool onToolBar) {
+    auto* action = new QAction(icon, text, this);
+    addAction(action);
+    if (onToolBar) toolBar_->addAction(action);
     action->setToolTip(text);
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, run] { Run(run); });
     actions_[static_cast<std::size_t>(command)] = action;
-    return action;
 }
 
 QAction* TQRPreview::Action(Command command) const { return actions_.at(static_cast<std::size_t>(command)); }
@@ -312,9 +311,8 @@ void TQRPreview::LoadReport(const QString& path) {
     }
     // A file that fails to load leaves the pages on view as they were.
     auto pages = std::make_shared<PageStore>(LoadQrpFile(path));
-    ShowPages(std::move(pages));
     loaded_ = true;
-    UpdateStatus();
+    ShowPages(std::move(pages));
 }
 
 void TQRPreview::CancelGeneration() {

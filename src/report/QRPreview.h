@@ -58,14 +58,16 @@ public:
     static QImage PagePicture(const Page& page, double dpi);
     static constexpr double kPictureDpi = 200.0;
 
-    void ShowPage(int number);
+    // The commands. Called directly they raise their failures; from the tool bar and the keys a
+    // failure goes to the application's error box and the window stays open.
+    void ShowPage(int number);  // from 1, kept within the pages
     void SelectPage();
     void CopyPage();
     void SetupPrinter();
     void Print();
     void SaveReport();
     void LoadReport();
-    void LoadReport(const QString& path);
+    void LoadReport(const QString& path);  // a missing file only shows "File does not exist"
     void CancelGeneration();
 
 signals:
@@ -76,8 +78,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* AddCommand(Command command, const QString& text, QIcon icon, const std::function<void()>& run,
-                        const QList<QKeySequence>& keys = {});
+    void AddCommand(Command command, const QString& text, const QIcon& icon, const std::function<void()>& run,
+                    const QList<QKeySequence>& keys = {}, bool onToolBar = true);
     void ShowPages(std::shared_ptr<PageStore> pages);
     void PageAdded();
     void UpdateCommands();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -240,6 +241,24 @@ TEST_F(PreviewPrint, SetupCancelledChangesNothing) {
     EXPECT_EQ(s.FirstPage, 0);
     EXPECT_EQ(s.LastPage, 0);
     EXPECT_TRUE(s.PrinterName.empty());
+}
+
+// A failure of the generation reaches the error box; nothing is sent and the preview goes on.
+TEST_F(PreviewPrint, AFailedPrintoutSendsNothing) {
+    OpenMarked(3);
+    report_->failAt = 2;
+    QString text;
+    testing::WhenModal<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    Key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(text, "Page 2 cannot be made.");
+    EXPECT_FALSE(report_->Generating());
+    EXPECT_FALSE(window_->Busy());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window_->PageCount(), 3);
+    EXPECT_FALSE(AnyPrintoutCame());
 }
 
 TEST_F(PreviewPrint, CancelStopsThePrintout) {
