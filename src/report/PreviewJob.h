@@ -1,0 +1,73 @@
+#pragma once
+// The preview's output job: generates the report's pages on the screen device into a page store,
+// one page per turn of the event loop, so that page 1 shows before page 2 exists and the window
+// answers input meanwhile. Errors of the generation never cross the event loop: the job keeps
+// the first one for its owner to raise.
+#include "OutputDevice.h"
+#include "PageStore.h"
+#include "ReportSource.h"
+
+#include <QObject>
+#include <QSizeF>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+
+namespace tavelo::report {
+
+// The screen, on the paper the report's printer prints on.
+class PreviewScreen final : public OutputDevice {
+public:
+    explicit PreviewScreen(QSizeF paperTenths) : paper_(paperTenths) {}
+    double Dpi() const override { return screen_.Dpi(); }
+    QPaintDevice* PaintDevice() const override { return screen_.PaintDevice(); }
+    double PaperWidthTenths() const override { return paper_.width(); }
+    double PaperHeightTenths() const override { return paper_.height(); }
+
+private:
+    ScreenDevice screen_;
+    QSizeF paper_;
+};
+
+class PreviewJob : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { Ready, Generating, Finished };
+
+    explicit PreviewJob(ReportSource& report);
+    ~PreviewJob() override;
+
+    ReportSource& Report() const { return report_; }
+    const std::shared_ptr<PageStore>& Pages() const { return pages_; }
+    Status State() const { return status_; }
+    bool Generating() const { return status_ == Status::Generating; }
+    int Progress() const { return progress_; }
+    // The failure that ended the generation, if any.
+    std::exception_ptr Error() const { return error_; }
+
+    // Starts the generation; the pages follow from the event loop. A failure to start is raised.
+    void Start();
+    // Stops the generation, keeping the pages made so far.
+    void Cancel();
+
+signals:
+    void Started();
+    // The generation ended: all pages made, cancelled or failed.
+    void Finished();
+
+private:
+    void Step();
+    void End();
+
+    ReportSource& report_;
+    PreviewScreen device_;
+    std::unique_ptr<PageGenerator> generator_;  // marks the report as generating while it lives
+    std::shared_ptr<PageStore> pages_ = std::make_shared<PageStore>();
+    QTimer ticker_;
+    Status status_ = Status::Ready;
+    int progress_ = 0;
+    std::exception_ptr error_;
+};
+
+}  // namespace tavelo::report
