@@ -14,12 +14,12 @@ void ObjectWriter::Emit(std::string_view bytes) {
 void ObjectWriter::WriteHeader() { Emit("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n"); }
 
 int ObjectWriter::NewObject() {
-    offsets_.push_back(0);
+    offsets_.push_back(kUnwritten);
     return static_cast<int>(offsets_.size());
 }
 
 void ObjectWriter::BeginObject(int number) {
-    if (number < 1 || number > static_cast<int>(offsets_.size()) || offsets_[static_cast<std::size_t>(number) - 1] != 0)
+    if (number < 1 || number > static_cast<int>(offsets_.size()) || offsets_[static_cast<std::size_t>(number) - 1] != kUnwritten)
         throw std::logic_error("PDF object number not reserved or written twice");
     offsets_[static_cast<std::size_t>(number) - 1] = offset_;
     std::string head;
@@ -48,7 +48,7 @@ void ObjectWriter::WriteStream(int number, std::string_view dict, std::string_vi
 
 void ObjectWriter::WriteTrailer(int root, int info) {
     for (const std::uint64_t o : offsets_)
-        if (o == 0) throw std::logic_error("PDF object reserved but never written");
+        if (o == kUnwritten) throw std::logic_error("PDF object reserved but never written");
     const std::uint64_t xref = offset_;
     std::string s = "xref\n0 ";
     AppendInt(s, static_cast<long long>(offsets_.size()) + 1);

@@ -32,7 +32,8 @@ private:
 
     ByteSink& sink_;
     std::uint64_t offset_ = 0;
-    std::vector<std::uint64_t> offsets_;  // by object number - 1; 0 while unwritten
+    static constexpr std::uint64_t kUnwritten = ~std::uint64_t{0};
+    std::vector<std::uint64_t> offsets_;  // by object number - 1
 };
 
 }  // namespace tavelo::report::pdf

@@ -1,5 +1,6 @@
 #include "PdfDocumentFilter.h"
 
+#include "OutputFile.h"
 #include "PdfPageContent.h"
 
 #include "Exceptions.h"
@@ -16,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tavelo::report;
@@ -238,12 +240,45 @@ TEST(PdfDocumentFilter, WritesThroughASymbolicLink) {
     EXPECT_EQ(ReadFile(dir / "real.pdf").substr(0, 8), "%PDF-1.3");
 }
 
+// The message of the file-creation error for `path`, or "" when the output opens. With
+// `unprivileged`, the attempt runs in a child process as the user nobody, so that permissions
+// stop it even when the tests run as root.
+std::string CreateError(const std::string& path, bool unprivileged) {
+    const auto attempt = [&]() -> std::string {
+        try {
+            OutputFile file(path);
+            file.Discard();
+        } catch (const EFCreateError& e) {
+            return e.Message();
+        }
+        return "";
+    };
+    if (!unprivileged || ::geteuid() != 0) return attempt();
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string message = "setuid failed";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) message = attempt();
+        [[maybe_unused]] const auto n = ::write(fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return message;
+}
+
 struct CreateCase {
     const char* name;
     std::string path;   // relative to the scratch folder, which is the current folder
     std::string full;   // the path the message shows, relative to the scratch folder
     const char* reason;
-    bool needsNonRoot;  // permission checks do not stop root
+    bool unprivileged;  // permissions do not stop root: tried as the user nobody
     void (*prepare)(const ScratchDir&);
 };
 
@@ -251,18 +286,12 @@ class CannotCreate : public ::testing::TestWithParam<CreateCase> {};
 
 TEST_P(CannotCreate, RaisesEFCreateErrorWithTheFullPath) {
     const CreateCase& c = GetParam();
-    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop root";
     ScratchDir dir;
+    ::chmod(dir.path().c_str(), 0777);
     if (c.prepare) c.prepare(dir);
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    TQRPDFDocumentFilter filter(c.path);
-    std::string message;
-    try {
-        filter.Start(2100, 2970, FontSpec{});
-    } catch (const EFCreateError& e) {
-        message = e.Message();
-    }
+    const std::string message = CreateError(c.path, c.unprivileged);
     std::filesystem::current_path(cwd);
     EXPECT_EQ(message, "Cannot create file \"" + (dir.path() / c.full).lexically_normal().string() + "\". " + c.reason);
 }
@@ -279,11 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ScratchDir& d) {
                        std::filesystem::create_directory(d / "ro");
                        ::chmod((d / "ro").c_str(), 0555);
+                       ::chmod(d.path().c_str(), 0755);
                    }},
         CreateCase{"ReadOnlyFile", "q.pdf", "q.pdf", "Permission denied", true,
                    [](const ScratchDir& d) {
                        WriteFile(d / "q.pdf", "old");
                        ::chmod((d / "q.pdf").c_str(), 0444);
+                       ::chmod(d.path().c_str(), 0777);  // the folder allows a replacement
                    }}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -293,7 +324,7 @@ TEST(PdfDocumentFilter, ReportsAFullDeviceInsteadOfSuccess) {
     try {
         for (const Page& p : QuotePages()) filter.AddPage(p);
         filter.Finish();
-        ADD_FAILURE() << "writing to /dev/full succeeded";
+        ADD_FAILURE() << "writing to /dev/full reported success";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Message(), "Cannot create file \"/dev/full\". No space left on device");
     }
