@@ -8,6 +8,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -28,6 +31,13 @@ constexpr std::size_t kBufferSize = 1 << 16;
     throw EFCreateError("Cannot create file \"" + fullPath + "\". " + std::generic_category().message(error));
 }
 
+bool EndsWithSeparator(const std::string& path) {
+#ifdef _WIN32
+    if (!path.empty() && path.back() == '\\') return true;
+#endif
+    return !path.empty() && path.back() == '/';
+}
+
 std::string ParentOf(const std::string& fullPath) {
     return std::filesystem::path(fullPath).parent_path().string();
 }
@@ -46,7 +56,8 @@ int OpenDirect(const std::string& path) {
 int CreateTemp(const std::string& folder, std::string& name) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "~tavelo-pdf-%lu-%u.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
+        std::snprintf(suffix, sizeof suffix, "~tavelo-pdf-%u-%u.tmp", static_cast<unsigned>(GetCurrentProcessId()),
+                      static_cast<unsigned>(GetTickCount() + attempt));
         name = (std::filesystem::path(folder) / suffix).string();
         int fd = -1;
         const errno_t rc = _sopen_s(&fd, name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
@@ -135,22 +146,24 @@ std::string FullPathOf(const std::string& path) {
 
 OutputFile::OutputFile(const std::string& path) : fullPath_(FullPathOf(path)) {
     buffer_.reserve(kBufferSize);
-    const bool regular = !path.empty() && path.back() != '/' && IsRegularOrMissing(path, target_);
+    const bool regular = !path.empty() && !EndsWithSeparator(path) && IsRegularOrMissing(path, target_);
     if (!regular) {
         fd_ = OpenDirect(path);
         if (fd_ < 0) CannotCreate(fullPath_, errno);
         return;
     }
     // The target is replaced only at the end, but whether it may be written is known now.
-    if (std::filesystem::exists(std::filesystem::path(target_))) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(target_), ec)) {
         const int probe = OpenExisting(target_);
         if (probe < 0) CannotCreate(fullPath_, errno);
         CloseFile(probe);
     }
     fd_ = CreateTemp(ParentOf(FullPathOf(target_)), temp_);
     if (fd_ < 0) {
+        const int error = errno;
         temp_.clear();
-        CannotCreate(fullPath_, errno);
+        CannotCreate(fullPath_, error);
     }
     SetModeLike(fd_, target_);
 }
@@ -165,26 +178,22 @@ void OutputFile::Fail(int error) {
 void OutputFile::Write(std::string_view bytes) {
     if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fullPath_ + "\". The file is closed");
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
-    if (bytes.size() >= kBufferSize) {
-        buffer_.assign(bytes);
-        Flush();
-        buffer_.clear();
-        buffer_.shrink_to_fit();
-        buffer_.reserve(kBufferSize);
-    } else {
-        buffer_.append(bytes);
-    }
+    if (bytes.size() >= kBufferSize) WriteAll(bytes);
+    else buffer_.append(bytes);
 }
 
 void OutputFile::Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const long long n = WriteSome(fd_, buffer_.data() + done, buffer_.size() - done);
+    WriteAll(buffer_);
+    buffer_.clear();
+}
+
+void OutputFile::WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const long long n = WriteSome(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) Fail(n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    buffer_.clear();
 }
 
 void OutputFile::Commit() {

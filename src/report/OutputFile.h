@@ -29,6 +29,7 @@ public:
 
 private:
     void Flush();
+    void WriteAll(std::string_view bytes);
     [[noreturn]] void Fail(int error);
 
     std::string fullPath_;  // for messages

@@ -76,6 +76,16 @@ protected:
         return words;
     }
 
+    // The rows of a poppler tool's table, below its heading and rule.
+    static std::vector<std::string> TableRows(const std::string& out) {
+        std::vector<std::string> rows;
+        std::istringstream lines(out);
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (++n > 2) rows.push_back(line);
+        return rows;
+    }
+
     static ScratchDir* dir_;
 };
 ScratchDir* QuotePdf::dir_ = nullptr;
@@ -101,11 +111,7 @@ TEST_F(QuotePdf, NamesItsFontsWithoutEmbeddingThem) {
     const ToolResult r = Shell("pdffonts " + File());
     ASSERT_EQ(r.status, 0) << r.out;
     std::set<std::string> names;
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
+    for (const std::string& line : TableRows(r.out)) {
         std::istringstream fields(line);
         std::string name, type, encoding, emb;
         fields >> name >> type >> encoding >> emb;
@@ -149,11 +155,7 @@ TEST_F(QuotePdf, CarriesTheServicesTextAsOnePicturePerPage) {
     const ToolResult r = Shell("pdfimages -list " + File());
     ASSERT_EQ(r.status, 0) << r.out;
     std::map<int, int> perPage;
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
+    for (const std::string& line : TableRows(r.out)) {
         std::istringstream fields(line);
         int page = 0, num = 0, width = 0, height = 0;
         std::string type;
@@ -281,6 +283,8 @@ struct CreateCase {
     bool unprivileged;  // permissions do not stop root: tried as the user nobody
     void (*prepare)(const ScratchDir&);
 };
+
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
 
 class CannotCreate : public ::testing::TestWithParam<CreateCase> {};
 
