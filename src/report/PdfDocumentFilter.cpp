@@ -28,20 +28,19 @@ constexpr int kImageCompression = 4;
 // Pages whose pictures are being drawn ahead of the writer, per drawing thread.
 constexpr std::size_t kPagesAheadPerThread = 2;
 
-struct EncodedImage {
-    int width = 0, height = 0;
-    std::string data;  // deflated bits
-};
+// A picture is drawn and compressed in bands of rows, each on whichever thread is free; the
+// bands are fixed, so the bytes do not depend on the threads.
+constexpr int kBandRows = 480;
 
-EncodedImage EncodeTextImage(const TextBlock& block) {
-    MonoImage image = RenderTextImage(block);
-    return {image.width, image.height, Deflate(image.bits, kImageCompression)};
-}
+struct PendingImage {
+    int width = 0, height = 0;
+    std::vector<std::future<DeflateChunk>> bands;
+};
 
 struct PendingPage {
     int mediaWidth = 0, mediaHeight = 0;
     std::string content;  // deflated
-    std::vector<std::future<EncodedImage>> images;
+    std::vector<PendingImage> images;
 };
 
 // Bytes 0xA1 to 0xFF and ASCII mean the same in PDFDocEncoding as in Windows-1252; anything
@@ -106,7 +105,10 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
 
     std::string xobjects;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
-        const EncodedImage image = page.images[i].get();
+        PendingImage& image = page.images[i];
+        std::vector<DeflateChunk> bands;
+        for (std::future<DeflateChunk>& band : image.bands) bands.push_back(band.get());
+        const std::string data = JoinDeflatePieces(bands);
         const int number = writer->NewObject();
         std::string dict = "/Type /XObject /Subtype /Image /Width ";
         AppendInt(dict, image.width);
@@ -114,7 +116,7 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
         AppendInt(dict, image.height);
         // A stencil painted in the text's colour: only the ink covers the page.
         dict += " /ImageMask true /BitsPerComponent 1 /Filter /FlateDecode";
-        writer->WriteStream(number, dict, image.data);
+        writer->WriteStream(number, dict, data);
         xobjects += " /Im" + std::to_string(i + 1) + ' ' + Ref(number);
     }
 
@@ -221,8 +223,20 @@ void TQRPDFDocumentFilter::AddPage(const Page& page) {
     pending.mediaWidth = PaperPoints(page.widthTenths);
     pending.mediaHeight = PaperPoints(page.heightTenths);
     pending.content = Deflate(content.stream);
-    for (const TextBlock* block : content.images)
-        pending.images.push_back(d.pool->Run([block = *block] { return EncodeTextImage(block); }));
+    for (const TextBlock* block : content.images) {
+        const ImageSize size = TextImageSize(*block);
+        PendingImage& image = pending.images.emplace_back();
+        image.width = size.width;
+        image.height = size.height;
+        const auto shared = std::make_shared<const TextBlock>(*block);
+        for (int top = 0; top < size.height; top += kBandRows) {
+            const bool last = top + kBandRows >= size.height;
+            image.bands.push_back(d.pool->Run([shared, top, last] {
+                const MonoImage band = RenderTextImageRows(*shared, top, kBandRows);
+                return DeflatePiece(band.bits, kImageCompression, last);
+            }));
+        }
+    }
     d.pending.push_back(std::move(pending));
     const std::size_t ahead = kPagesAheadPerThread * static_cast<std::size_t>(d.threads > 0 ? d.threads : WorkerPool::DefaultThreads());
     while (d.pending.size() > ahead) d.WriteOldest();

@@ -12,6 +12,7 @@ namespace tavelo::report::pdf {
 namespace {
 
 constexpr int kMaxSide = 20000;  // a block far larger than any paper is not drawn
+constexpr int kStripRows = 96;
 
 int PixelSpan(double tenths, double dpi) {
     const double px = std::ceil(tenths * dpi / 254.0 - 1e-6);
@@ -49,18 +50,26 @@ ImageSize TextImageSize(const TextBlock& block, double dpi) {
 }
 
 MonoImage RenderTextImage(const TextBlock& block, double dpi) {
+    return RenderTextImageRows(block, 0, TextImageSize(block, dpi).height, dpi);
+}
+
+MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi) {
     MonoImage out;
     out.dpi = dpi;
     const ImageSize size = TextImageSize(block, dpi);
+    firstRow = std::clamp(firstRow, 0, size.height);
     out.width = size.width;
-    out.height = size.height;
-    if (out.empty()) return out;
+    out.height = std::clamp(rows, 0, size.height - firstRow);
+    if (out.empty()) {
+        out.width = out.height = 0;
+        return out;
+    }
     const int rowBytes = (out.width + 7) / 8;
     out.bits.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(out.height), '\xFF');
 
     // Painted in strips that stay in the processor's cache; only the lines crossing a strip are
     // drawn into it. The mask is painted in the text's colour, so the ink is drawn black.
-    const int stripRows = std::min(out.height, 96);
+    const int stripRows = std::min(out.height, kStripRows);
     QImage strip(out.width, stripRows, QImage::Format_RGB32);  // the raster engine's fastest target
     const double scale = dpi / 96.0;
     const double ppem = block.font.PixelHeight(96.0);
@@ -69,11 +78,12 @@ MonoImage RenderTextImage(const TextBlock& block, double dpi) {
     ink.font = block.font;
     ink.font.color = kBlack;
     for (int y0 = 0; y0 < out.height; y0 += stripRows) {
-        const int rows = std::min(stripRows, out.height - y0);
+        const int stripHeight = std::min(stripRows, out.height - y0);
+        const int top = firstRow + y0;  // in the whole picture
         ink.lines.clear();
         for (const TextBlockLine& line : block.lines) {
             const double base = (TenthsToPixels(line.baseline) - TenthsToPixels(block.rect.top)) * scale;
-            if (base - 1.5 * ppem * scale < y0 + rows && base + 0.75 * ppem * scale > y0) ink.lines.push_back(line);
+            if (base - 1.5 * ppem * scale < top + stripHeight && base + 0.75 * ppem * scale > top) ink.lines.push_back(line);
         }
         strip.fill(0xFFFFFFFFu);
         if (ink.lines.empty()) continue;
@@ -81,12 +91,12 @@ MonoImage RenderTextImage(const TextBlock& block, double dpi) {
             QPainter painter(&strip);
             painter.setRenderHint(QPainter::TextAntialiasing, true);
             // Drawn with the screen's fonts and advances, scaled: the lines stay as the page measured them.
-            painter.translate(0, -y0);
+            painter.translate(0, -top);
             painter.scale(scale, scale);
             painter.translate(-TenthsToPixels(block.rect.left), -TenthsToPixels(block.rect.top));
             RenderTextBlock(painter, ink, 96.0);
         }
-        PackRows(strip, rows, reinterpret_cast<unsigned char*>(out.bits.data()) + static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes),
+        PackRows(strip, stripHeight, reinterpret_cast<unsigned char*>(out.bits.data()) + static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes),
                  rowBytes, out.width);
     }
     return out;

@@ -28,5 +28,8 @@ ImageSize TextImageSize(const TextBlock& block, double dpi = kTextImageDpi);
 // Paints the block's lines over its rectangle at `dpi`. The text is laid out exactly as on the
 // 96-dpi screen that measured the page, only drawn finer. Safe to call from a worker thread.
 MonoImage RenderTextImage(const TextBlock& block, double dpi = kTextImageDpi);
+// Only the rows from `firstRow` on (at most `rows` of them), the same bits as in the whole
+// picture: the parts of one picture can be drawn on several threads.
+MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi = kTextImageDpi);
 
 }  // namespace tavelo::report::pdf

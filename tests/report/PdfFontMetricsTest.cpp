@@ -101,6 +101,17 @@ TEST(PdfTextImage, DrawsTheLinesWhereTheScreenLaysThemOut) {
     EXPECT_NEAR(top, 118 - 27, 4);
 }
 
+TEST(PdfTextImage, BandsAreTheRowsOfTheWholePicture) {
+    const TextBlock block = ServicesBlock(685, 20, "Servi\xE7o");
+    const MonoImage whole = RenderTextImage(block);
+    const std::size_t rowBytes = static_cast<std::size_t>(whole.width + 7) / 8;
+    std::string joined;
+    for (int top = 0; top < whole.height; top += 333) joined += RenderTextImageRows(block, top, 333).bits;
+    EXPECT_TRUE(joined == whole.bits);
+    EXPECT_EQ(RenderTextImageRows(block, whole.height - 10, 333).bits.size(), 10 * rowBytes);
+    EXPECT_TRUE(RenderTextImageRows(block, whole.height, 333).empty());
+}
+
 TEST(PdfTextImage, EmptyOrAbsurdBlocksGiveNoPicture) {
     EXPECT_TRUE(RenderTextImage(TextBlock{{0, 0, 0, 100}, {}, {{50, "x"}}}).empty());
     EXPECT_TRUE(RenderTextImage(TextBlock{{0, 0, -5, 100}, {}, {{50, "x"}}}).empty());

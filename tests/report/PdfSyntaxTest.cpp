@@ -1,8 +1,12 @@
+#include "Deflate.h"
 #include "PdfObjectWriter.h"
 #include "PdfSyntax.h"
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <random>
 #include <regex>
 
 using namespace tavelo::report::pdf;
@@ -41,6 +45,33 @@ TEST(PdfSyntax, LiteralsEscapeDelimitersAndControlBytes) {
 TEST(PdfSyntax, DatesAreInTheStandardForm) {
     EXPECT_EQ(DateString({2024, 5, 7, 9, 3, 0}), "D:20240507090300");
     EXPECT_EQ(DateString({1999, 12, 31, 23, 59, 59}), "D:19991231235959");
+}
+
+std::string Inflate(const std::string& z, std::size_t size) {
+    std::string out(size + 1, '\0');
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(z.data()),
+                   static_cast<uLong>(z.size())) != Z_OK)
+        return "<corrupt>";
+    out.resize(length);
+    return out;
+}
+
+TEST(Deflate, PiecesCompressedApartMakeOneStream) {
+    std::mt19937 random(7);
+    std::string data;
+    for (int i = 0; i < 300000; ++i) data += static_cast<char>(random() % 4 == 0 ? random() : 0xFF);
+    for (const std::vector<std::size_t>& cuts : {std::vector<std::size_t>{}, {1}, {100000, 200000}, {299999}}) {
+        std::vector<DeflateChunk> pieces;
+        std::size_t from = 0;
+        for (const std::size_t to : cuts) {
+            pieces.push_back(DeflatePiece(std::string_view(data).substr(from, to - from), 4, false));
+            from = to;
+        }
+        pieces.push_back(DeflatePiece(std::string_view(data).substr(from), 4, true));
+        EXPECT_TRUE(Inflate(JoinDeflatePieces(pieces), data.size()) == data) << cuts.size();
+    }
+    EXPECT_TRUE(Inflate(Deflate(data), data.size()) == data);
 }
 
 TEST(PdfObjectWriter, CrossReferenceGivesEachObjectsOffset) {
