@@ -104,6 +104,7 @@ BENCHMARK(BM_PdfExport)
     ->ArgNames({"pages", "threads"})
     ->Args({1, 0})->Args({10, 0})->Args({100, 0})->Args({1000, 0})
     ->Args({100, 1})->Args({100, 2})->Args({100, 3})
+    ->Args({1, 1})->Args({1, 2})->Args({1, 3})->Args({1, 4})->Args({1, 7})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const TextBlock& ServicesOf(const Page& page) { return std::get<TextBlock>(page.ops.back()); }

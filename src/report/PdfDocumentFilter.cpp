@@ -30,7 +30,7 @@ constexpr std::size_t kPagesAheadPerThread = 2;
 
 // A picture is drawn and compressed in bands of rows, each on whichever thread is free; the
 // bands are fixed, so the bytes do not depend on the threads.
-constexpr int kBandRows = 480;
+constexpr int kBandRows = 240;
 
 struct PendingImage {
     int width = 0, height = 0;
@@ -107,7 +107,7 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         PendingImage& image = page.images[i];
         std::vector<DeflateChunk> bands;
-        for (std::future<DeflateChunk>& band : image.bands) bands.push_back(band.get());
+        for (std::future<DeflateChunk>& band : image.bands) bands.push_back(pool->Await(band));
         const std::string data = JoinDeflatePieces(bands);
         const int number = writer->NewObject();
         std::string dict = "/Type /XObject /Subtype /Image /Width ";

@@ -31,6 +31,18 @@ void WorkerPool::Push(std::function<void()> task) {
     wake_.notify_one();
 }
 
+bool WorkerPool::RunOneQueued() {
+    std::function<void()> task;
+    {
+        const std::lock_guard lock(mutex_);
+        if (queue_.empty()) return false;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    task();
+    return true;
+}
+
 void WorkerPool::Loop() {
     for (;;) {
         std::function<void()> task;

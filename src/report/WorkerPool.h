@@ -2,6 +2,7 @@
 // A few long-lived threads for work that may run ahead of the GUI thread, such as drawing the
 // next page's services-text picture. Threads live as long as the pool, so each keeps its own
 // font caches warm.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,11 +33,21 @@ public:
         return result;
     }
 
+    // Waits for a result, running queued tasks on the calling thread meanwhile rather than
+    // sitting idle.
+    template <class R>
+    R Await(std::future<R>& result) {
+        while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            if (!RunOneQueued()) result.wait();
+        return result.get();
+    }
+
     // Threads for a pool that draws pictures beside the GUI thread on this machine.
     static int DefaultThreads();
 
 private:
     void Push(std::function<void()> task);
+    bool RunOneQueued();
     void Loop();
 
     std::mutex mutex_;
