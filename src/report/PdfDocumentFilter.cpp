@@ -82,6 +82,7 @@ struct TQRPDFDocumentFilter::Impl {
     std::vector<int> pageObjects;
     int catalog = 0, pages = 0, info = 0, fontDict = 0;
     DateTime created;
+    double paperWidth = 2100, paperHeight = 2970;
 
     void WriteOldest();
     void WriteFonts();
@@ -188,9 +189,13 @@ const std::string& TQRPDFDocumentFilter::Path() const { return d_->path; }
 int TQRPDFDocumentFilter::PageCount() const { return static_cast<int>(d_->pageObjects.size()); }
 const std::string& TQRPDFDocumentFilter::MemoryOutput() const { return d_->memory.Data(); }
 
-void TQRPDFDocumentFilter::Start(double, double, const FontSpec&) {
+void TQRPDFDocumentFilter::Start(double paperWidthTenths, double paperHeightTenths, const FontSpec&) {
     Abort();
     Impl& d = *d_;
+    if (paperWidthTenths > 0 && paperHeightTenths > 0) {
+        d.paperWidth = paperWidthTenths;
+        d.paperHeight = paperHeightTenths;
+    }
     d.finished = false;
     d.memory = MemorySink();
     ByteSink* sink = &d.memory;
@@ -220,8 +225,10 @@ void TQRPDFDocumentFilter::AddPage(const Page& page) {
     if (!d.started) throw std::logic_error("PDF filter: AddPage before Start");
     PageContent content = BuildPageContent(page, d.fonts);
     PendingPage pending;
-    pending.mediaWidth = PaperPoints(page.widthTenths);
-    pending.mediaHeight = PaperPoints(page.heightTenths);
+    // A page without a size of its own is on the report's paper.
+    const bool sized = PaperPoints(page.widthTenths) > 0 && PaperPoints(page.heightTenths) > 0;
+    pending.mediaWidth = PaperPoints(sized ? page.widthTenths : d.paperWidth);
+    pending.mediaHeight = PaperPoints(sized ? page.heightTenths : d.paperHeight);
     pending.content = Deflate(content.stream);
     for (const TextBlock* block : content.images) {
         const ImageSize size = TextImageSize(*block);

@@ -200,6 +200,20 @@ TEST(PdfDocumentFilter, WritesNumbersTheSameInAnyLocale) {
     if (!tried) GTEST_SKIP() << "no pt_BR or de_DE locale installed (scripts/setup makes them)";
 }
 
+TEST(PdfDocumentFilter, TitleOutsidePdfDocEncodingBecomesUnicode) {
+    ScratchDir dir;
+    TQRPDFDocumentFilter filter(dir / "t.pdf");
+    filter.SetDocumentTitle(tavelo::Utf8ToAnsi("Orçamento € 1.250 – “final”"));
+    filter.Start(2100, 2970, FontSpec{});
+    Page sizeless;
+    sizeless.widthTenths = sizeless.heightTenths = 0;  // takes the paper given at the start
+    filter.AddPage(sizeless);
+    filter.Finish();
+    const ToolResult r = Shell("pdfinfo " + Quote(dir / "t.pdf"));
+    EXPECT_THAT(r.out, HasSubstr("Title:           Orçamento € 1.250 – “final”\n"));
+    EXPECT_THAT(r.out, HasSubstr("Page size:       595 x 841 pts (A4)\n"));
+}
+
 TEST(PdfDocumentFilter, EmptyPathWritesNothingAndRaisesNothing) {
     ScratchDir dir;
     const auto cwd = std::filesystem::current_path();
