@@ -29,7 +29,7 @@ struct Table {
 
 int Scaled(double units, int upem) { return static_cast<int>(std::lround(units * 1000.0 / upem)); }
 
-void ReadDescriptor(const QRawFont& raw, const FontSpec& spec, FontMetrics& m) {
+void ReadDescriptor(const QRawFont& raw, const FontSpec& face, FontMetrics& m) {
     const int upem = m.unitsPerEm;
     const Table head{raw.fontTable("head")};
     const Table os2{raw.fontTable("OS/2")};
@@ -52,7 +52,7 @@ void ReadDescriptor(const QRawFont& raw, const FontSpec& spec, FontMetrics& m) {
     m.capHeight = os2.U16(0) >= 2 && os2.Has(0, 90) ? Scaled(os2.S16(88), upem) : m.ascent;
 
     // The usual estimate of the vertical stem from the weight class.
-    const int weight = os2.Has(0, 6) ? os2.U16(4) : (spec.bold ? 700 : 400);
+    const int weight = os2.Has(0, 6) ? os2.U16(4) : (face.bold ? 700 : 400);
     m.stemV = 50 + static_cast<int>(std::lround((weight / 65.0) * (weight / 65.0)));
 
     m.italicAngle = post.Has(0, 16) ? post.Fixed(4) : 0.0;
@@ -64,14 +64,14 @@ void ReadDescriptor(const QRawFont& raw, const FontSpec& spec, FontMetrics& m) {
     m.flags = 32;  // nonsymbolic: the standard Latin character set
     if (fixedPitch) m.flags |= 1;
     if (serif) m.flags |= 2;
-    if (spec.italic || m.italicAngle != 0) m.flags |= 64;
+    if (face.italic || m.italicAngle != 0) m.flags |= 64;
 }
 
-FontMetrics Load(const FontSpec& spec) {
+FontMetrics Load(const FontSpec& face) {
     FontMetrics m;
-    m.baseFont = BaseFontName(spec.family, spec.bold, spec.italic);
+    m.baseFont = BaseFontName(face.family, face.bold, face.italic);
 
-    QFont font = ToQFont(spec, 96.0);
+    QFont font = ToQFont(face, 96.0);
     font.setHintingPreference(QFont::PreferNoHinting);
     QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid()) return m;
@@ -89,7 +89,7 @@ FontMetrics Load(const FontSpec& spec) {
         m.designAdvance[static_cast<std::size_t>(b)] = static_cast<int>(std::lround(advance.x()));
         m.widths[static_cast<std::size_t>(b)] = Scaled(advance.x(), m.unitsPerEm);
     }
-    ReadDescriptor(raw, spec, m);
+    ReadDescriptor(raw, face, m);
     return m;
 }
 
