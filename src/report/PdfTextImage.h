@@ -1,0 +1,35 @@
+#pragma once
+// A services-text block as a 1-bit picture: the PDF carries that text as an image, never as
+// selectable text.
+#include "PageModel.h"
+
+#include <string>
+
+namespace tavelo::report::pdf {
+
+// Rows of packed bits, most significant bit first, each row padded to a whole byte; a 0 bit is
+// ink, a 1 bit is paper (what an /ImageMask paints with the default /Decode).
+struct MonoImage {
+    int width = 0, height = 0;
+    double dpi = 300;
+    std::string bits;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+constexpr double kTextImageDpi = 300;
+
+// The picture's size in pixels: the block's rectangle rounded up to whole pixels (0 by 0 for an
+// empty or absurd rectangle).
+struct ImageSize {
+    int width = 0, height = 0;
+};
+ImageSize TextImageSize(const TextBlock& block, double dpi = kTextImageDpi);
+
+// Paints the block's lines over its rectangle at `dpi`. The text is laid out exactly as on the
+// 96-dpi screen that measured the page, only drawn finer. Safe to call from a worker thread.
+MonoImage RenderTextImage(const TextBlock& block, double dpi = kTextImageDpi);
+// Only the rows from `firstRow` on (at most `rows` of them), the same bits as in the whole
+// picture: the parts of one picture can be drawn on several threads.
+MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi = kTextImageDpi);
+
+}  // namespace tavelo::report::pdf
