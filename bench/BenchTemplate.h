@@ -39,7 +39,9 @@ public:
     BenchTemplate() {
         InitFormResource();
         const QJsonObject form = ReadFormResource(QStringLiteral(":/Orcamento.form"), "TOrcamentoForm1");
-        report_ = report::LoadReportTemplate(form.value("components").toArray(), owner_).at(0);
+        report_ = report::LoadReportTemplate(form.value("components").toArray(), owner_, [](const QJsonObject& c) {
+                      return c.value("class").toString().startsWith("TAds");  // the form's, not the report's
+                  }).at(0);
         Label("QRLabel7").SetCaption(texts::QuoteNumberPrefix() + "2024/0157");
         Label("QRLabel9").SetCaption("Maria Aparecida da Silva");
         Label("QRLabel10").SetCaption("End.: Rua das Flores, 250");

@@ -1,11 +1,20 @@
 #include "Orcamento.h"
 
+#include "AnsiText.h"
 #include "Application.h"
 #include "Exceptions.h"
 #include "FormResource.h"
+#include "HandoffFolder.h"
+#include "IniFile.h"
+#include "QtText.h"
+#include "PdfDocumentFilter.h"
 #include "TemplateLoader.h"
 
 #include <QIcon>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
 
 TOrcamentoForm1* OrcamentoForm1 = nullptr;
 
@@ -18,7 +27,10 @@ TOrcamentoForm1::TOrcamentoForm1() {
     setObjectName("OrcamentoForm1");
     const QJsonObject form = tavelo::ReadFormResource(":/Orcamento.form", "TOrcamentoForm1");
     ApplyProperties(form.value("properties").toObject());
-    BindReportComponents(tavelo::report::LoadReportTemplate(form.value("components").toArray(), *this));
+    BindReportComponents(tavelo::report::LoadReportTemplate(
+        form.value("components").toArray(), *this,
+        [this](const QJsonObject& component) { return LoadDatabaseComponent(component); }));
+    if (!AdsConnection1 || !AdsSettings1 || !Table1) throw EResourceError("Component Table1 not found");
     const QIcon icon(":/MAINICON");
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
@@ -52,10 +64,136 @@ void TOrcamentoForm1::BindReportComponents(const std::vector<TQuickRep*>& report
     QRRichText1 = &QuickRep1->Component<TQRRichText>("QRRichText1");
 }
 
+namespace {
+
+TAdsServerTypes ServerTypesOf(const QJsonValue& value) {
+    TAdsServerTypes types;
+    for (const QJsonValue& v : value.toArray()) {
+        const QString name = v.toString();
+        if (name == "stADS_LOCAL") types = TAdsServerTypes::FromMask(types.Mask() | stADS_LOCAL);
+        else if (name == "stADS_REMOTE") types = TAdsServerTypes::FromMask(types.Mask() | stADS_REMOTE);
+        else if (name == "stADS_AIS") types = TAdsServerTypes::FromMask(types.Mask() | stADS_AIS);
+        else throw EResourceError("Invalid property value " + tavelo::FromQString(name));
+    }
+    return types;
+}
+
+std::string AnsiProperty(const QJsonObject& properties, const char* key) {
+    return tavelo::Utf8ToAnsi(properties.value(key).toString().toStdString());
+}
+
+void CheckKnownProperties(const QJsonObject& properties, std::initializer_list<const char*> known,
+                          const std::string& component) {
+    for (const QString& key : properties.keys())
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+            throw EResourceError("Error reading " + component + "." + tavelo::FromQString(key) +
+                                 ": Property does not exist");
+}
+
+}  // namespace
+
+bool TOrcamentoForm1::LoadDatabaseComponent(const QJsonObject& component) {
+    const QString cls = component.value("class").toString();
+    const std::string name = tavelo::FromQString(component.value("name").toString());
+    const QJsonObject p = component.value("properties").toObject();
+    if (cls == "TAdsConnection") {
+        CheckKnownProperties(p, {"AliasName", "AdsServerTypes"}, name);
+        adsConnection_ = std::make_unique<TAdsConnection>(name);
+        adsConnection_->SetAliasName(AnsiProperty(p, "AliasName"));
+        adsConnection_->SetAdsServerTypes(ServerTypesOf(p.value("AdsServerTypes")));
+        AdsConnection1 = adsConnection_.get();
+        return true;
+    }
+    if (cls == "TAdsSettings") {
+        CheckKnownProperties(p, {"DateFormat", "AdsServerTypes"}, name);
+        adsSettings_ = std::make_unique<TAdsSettings>(name);
+        adsSettings_->SetDateFormat(AnsiProperty(p, "DateFormat"));
+        adsSettings_->SetAdsServerTypes(ServerTypesOf(p.value("AdsServerTypes")));
+        AdsSettings1 = adsSettings_.get();
+        return true;
+    }
+    if (cls == "TAdsTable") {
+        CheckKnownProperties(p, {}, name);
+        table_ = std::make_unique<TAdsTable>(name);
+        Table1 = table_.get();
+        return true;
+    }
+    return false;
+}
+
 void TOrcamentoForm1::FormCreate(TForm*) {
     CarregaDadosParaQuickReport();
 }
 
+namespace {
+
+// The settings reader of the running quote job; released when the job ends, also on failure.
+std::unique_ptr<TIniFile> IniFile;
+
+struct ReleaseIniFile {
+    ~ReleaseIniFile() { IniFile.reset(); }
+};
+
+std::string Read(const char* section, const char* key) { return IniFile->ReadString(section, key, ""); }
+
+// Every telephone entry adds at least one line to its label, and a line is never less than the
+// font's size, so entries past this many can never print. The count comes from the file and may
+// be anything up to 2147483647; reading further would only cost time and memory.
+int PrintableLines(const TQRLabel& label) {
+    const double lineTenths = label.Font().pointSize * 254.0 / 72.0;
+    return static_cast<int>(std::floor((label.Size().height + 1.0) / lineTenths));
+}
+
+}  // namespace
+
 void TOrcamentoForm1::CarregaDadosParaQuickReport() {
+    IniFile = std::make_unique<TIniFile>(tavelo::HandoffFile("Relatorio.ini"));
+    const ReleaseIniFile release;
+
+    QRLabel7->SetCaption(tavelo::texts::QuoteNumberPrefix() + Read("Registro", "NumeroOrc"));
+
+    QRLabel9->SetCaption(Read("Destinatario", "Nome"));
+    {
+        const std::string street = Read("Destinatario", "Endereco");
+        const std::string number = Read("Destinatario", "Numero");
+        QRLabel10->SetCaption("End.: " + street + ", " + number);
+    }
+    QRLabel11->SetCaption("Compl.: " + Read("Destinatario", "Complemento"));
+    {
+        const std::string district = Read("Destinatario", "Bairro");
+        const std::string postalCode = Read("Destinatario", "Cep");
+        QRLabel12->SetCaption("Bairro: " + district + " - CEP: " + postalCode);
+    }
+    {
+        const std::string city = Read("Destinatario", "Cidade");
+        const std::string state = Read("Destinatario", "UF");
+        QRLabel13->SetCaption("Cidade: " + city + "/" + state);
+    }
+
+    QRLabel14->SetCaption("");
+    const std::int32_t entries = IniFile->ReadInteger("QtdeTelefones", "NumeroTelefones", 0);
+    const std::int32_t readable = std::min<std::int32_t>(entries, PrintableLines(*QRLabel14));
+    for (std::int32_t i = 1; i <= readable; ++i) {
+        const std::string section = "Destinatario=" + std::to_string(i);
+        const std::string areaCode = Read(section.c_str(), "DDD");
+        const std::string number = Read(section.c_str(), "Fone");
+        const std::string email = Read(section.c_str(), "Email");
+        QRLabel14->SetCaption(QRLabel14->Caption() + "Fone: (" + areaCode + ") " + number + " - E-mail: " + email + "\r");
+    }
+
+    Table1->SetDatabaseName(tavelo::HandoffFolder());
+    Table1->SetTableName("Servicos.tmp");
+    Table1->Open();
+    if (!QRRichText1->Lines.AddLine(Table1->FieldByName("Servico").AsString()))
+        throw EOutOfResources("RichEdit line insertion error");
+
+    QuickRep1->Preview();
+
+    if (Read("PDF_Servicos", "GerarPDF") == "S") {
+        const auto filter = std::make_unique<TQRPDFDocumentFilter>(Read("PDF_Servicos", "Caminho"));
+        QuickRep1->ExportToFilter(*filter);
+    }
+
+    Table1->Close();
     Application->Terminate();
 }

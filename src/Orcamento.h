@@ -1,5 +1,7 @@
 #pragma once
 // The main form: the quote report template, the database components, and the quote job.
+#include "AdsSettings.h"
+#include "AdsTable.h"
 #include "Form.h"
 #include "TQRBand.h"
 #include "TQRLabel.h"
@@ -7,6 +9,10 @@
 #include "TQRShape.h"
 #include "TQRSubDetail.h"
 #include "TQuickRep.h"
+
+#include <QJsonObject>
+
+#include <memory>
 
 class TOrcamentoForm1 : public TForm {
     Q_OBJECT
@@ -32,6 +38,9 @@ public:
     TQRLabel* QRLabel11 = nullptr;
     TQRSubDetail* QRSubDetail2 = nullptr;
     TQRRichText* QRRichText1 = nullptr;
+    TAdsConnection* AdsConnection1 = nullptr;
+    TAdsSettings* AdsSettings1 = nullptr;
+    TAdsTable* Table1 = nullptr;
 
     TOrcamentoForm1();
     ~TOrcamentoForm1() override;
@@ -43,6 +52,11 @@ public:
 
 private:
     void BindReportComponents(const std::vector<TQuickRep*>& reports);
+    bool LoadDatabaseComponent(const QJsonObject& component);
+
+    std::unique_ptr<TAdsConnection> adsConnection_;
+    std::unique_ptr<TAdsSettings> adsSettings_;
+    std::unique_ptr<TAdsTable> table_;
 };
 
 extern TOrcamentoForm1* OrcamentoForm1;

@@ -5,7 +5,9 @@
 #include "QtText.h"
 #include "StartupInfo.h"
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -27,6 +29,29 @@ std::string MessageOf(std::exception_ptr error) {
     } catch (...) {
         return "Unknown exception";
     }
+}
+
+// Ctrl+C in an error box copies its caption and text, for the user's report to support.
+class CopyBoxText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                QGuiApplication::clipboard()->setText(box->windowTitle() + "\n" + box->text() + "\n");
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+void ShowModalBox(QMessageBox& box) {
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.installEventFilter(new CopyBoxText(&box));
+    box.exec();
 }
 
 }  // namespace
@@ -71,7 +96,7 @@ int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>&
                                                       "the creation of the main form", e.what());
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), ToQString(text),
                         QMessageBox::Ok);
-        box.exec();
+        ShowModalBox(box);
         return 1;
     }
     return app.Run();
@@ -124,7 +149,7 @@ void TApplication::ShowException(std::string_view message) {
                     tavelo::ToQString(tavelo::MessageWithPeriod(message)), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ShowModalBox(box);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* e) {

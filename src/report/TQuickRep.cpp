@@ -1,6 +1,8 @@
 #include "TQuickRep.h"
 
 #include "Exceptions.h"
+#include "ExportReport.h"
+#include "PreviewReport.h"
 #include "PageRenderer.h"
 #include "QuickRepGenerator.h"
 #include "TQRSubDetail.h"
@@ -79,3 +81,7 @@ void TQuickRep::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     tavelo::report::RenderPage(painter, DesignPage(screen), screen.Dpi());
 }
+
+void TQuickRep::Preview() { tavelo::report::PreviewReport(*this); }
+
+void TQuickRep::ExportToFilter(tavelo::report::TQRDocumentFilter& filter) { tavelo::report::ExportReport(*this, filter); }

@@ -2,6 +2,7 @@
 // The quote report component: page and report settings, the bands with their printables, and the
 // page generation that the preview, the printout and the PDF export share. On the main form it
 // shows the template's first page as laid out on the screen.
+#include "DocumentFilter.h"
 #include "ReportSource.h"
 #include "TQRBand.h"
 #include "TQRFrame.h"
@@ -68,6 +69,12 @@ public:
     // generator, and the report is generating for as long as the generator lives.
     std::unique_ptr<tavelo::report::PageGenerator> Generate(const tavelo::report::OutputDevice& device) override;
     bool Generating() const override { return generating_ > 0; }
+
+    // Shows the pages in the preview window; returns when the window has closed or a termination
+    // request has been taken, and at once while the report is generating.
+    void Preview();
+    // Generates the pages into the filter, which writes its output. The caller owns the filter.
+    void ExportToFilter(tavelo::report::TQRDocumentFilter& filter);
 
     TQRPage Page;
     TQROptions Options;

@@ -28,10 +28,15 @@ inline QApplication& App() {
     return app;
 }
 
+// The report's part of the main form's resource: the database components belong to the form.
 inline QJsonArray FormComponents() {
-    return ReadFormResource(QStringLiteral(TAVELO_SOURCE_DIR "/src/Orcamento.form"), "TOrcamentoForm1")
-        .value("components")
-        .toArray();
+    const QJsonArray all = ReadFormResource(QStringLiteral(TAVELO_SOURCE_DIR "/src/Orcamento.form"), "TOrcamentoForm1")
+                               .value("components")
+                               .toArray();
+    QJsonArray report;
+    for (const QJsonValue& c : all)
+        if (!c.toObject().value("class").toString().startsWith("TAds")) report.append(c);
+    return report;
 }
 
 // Made before anything else of a fixture, so that its widgets have their application.

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The quote job end to end: the real program on a hand-off folder under Xvfb. Each case writes the
+# hand-off inputs, runs the program from a scratch folder (the PDF's relative path starts there),
+# works the windows as a user would and checks what came out.
+source "$(dirname "$0")/lib.sh"
+case_name=$1
+exe="$TAVELO_BIN/OrcamentoTavelo"
+tool="$TAVELO_BIN/tavelo-handoff"
+handoff="$TAVELO_HANDOFF"
+sample="$TAVELO_SOURCE/examples/handoff"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+rm -rf "$handoff"
+mkdir -p "$handoff"
+
+# write_ini LINE...: Relatorio.ini in Windows-1252 with CR LF line ends.
+write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1252 > "$handoff/Relatorio.ini"; }
+sample_table() { cp "$sample/Servicos.tmp" "$sample/Servicos.adm" "$handoff/"; }
+short_table() { "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo --record "Montagem de um arm$(printf '\xe1')rio." >/dev/null; }
+quote_ini() {  # quote_ini GERARPDF CAMINHO [more lines]
+  local g=$1 c=$2; shift 2
+  write_ini "[Registro]" "NumeroOrc=2026/0099" "[Destinatario]" "Nome=João da Silva" \
+    "Endereco=Rua XV de Novembro" "Numero=700" "Complemento=Sala 3" "Bairro=Centro" "Cep=80020-310" \
+    "Cidade=Curitiba" "UF=PR" "[PDF_Servicos]" "GerarPDF=$g" "Caminho=$c" "$@"
+}
+
+run() { (cd "$work" && exec "$exe") 2>"$work/stderr" & pid=$!; }
+preview() { wait_window '^Report Preview : Relat' 30; }
+close_preview() { press "$(preview)" Escape; }
+expect_exit() { wait_exit $pid "${2:-60}"; [ "$RC" = "$1" ] || fail "exit code $RC, expected $1"; }
+pdf_text() { pdftotext -layout "$1" - ; }
+no_pdf() { [ -z "$(find "$work" "$handoff" -name '*.pdf' -print -quit)" ] || fail "a PDF was written: $(find "$work" "$handoff" -name '*.pdf')"; }
+
+# box_text: the caption and text of the application's error box, which Ctrl+C copies.
+box_text() {
+  local box
+  box=$(wait_window '^Orcamentotavelo$' 30)
+  press "$box" ctrl+c
+  sleep 0.3
+  xclip -selection clipboard -o 2>/dev/null
+}
+confirm_box() { press "$(wait_window '^Orcamentotavelo$' 10)" Return; }
+close_main() { press "$(wait_window '^Orçamento Tavelo$' 20)" alt+F4; }
+
+case "$case_name" in
+sample)
+  cp "$sample/Relatorio.ini" "$handoff/"
+  sample_table
+  run
+  wid=$(preview)
+  xprop -id "$wid" _NET_WM_STATE | grep -q MAXIMIZED_VERT || fail "the preview is not maximised"
+  sleep 1
+  press "$wid" Escape
+  expect_exit 0
+  pdf="$work/Orcamento-2026-0147.pdf"
+  [ -f "$pdf" ] || fail "no PDF at $pdf"
+  qpdf --check "$pdf" >/dev/null || fail "qpdf --check failed"
+  pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
+  [ "$pages" = 2 ] || fail "$pages pages, expected 2"
+  text=$(pdf_text "$pdf")
+  for want in "ORÇAMENTO N°: 2026/0147" "Maria Aparecida dos Santos Oliveira" "End.: Rua Padre Anchieta, 1587" \
+              "Compl.: Apto 302 - Bloco B" "Bairro: Bigorrilho - CEP: 80730-000" "Cidade: Curitiba/PR" \
+              "Fone: (41) 3335-8721 - E-mail: maria.oliveira@exemplo.com.br" "Fone: (41) 99876-1234 - E-mail:"; do
+    grep -qF -- "$want" <<<"$text" || fail "the PDF lacks \"$want\""
+  done
+  p2=$(pdftotext -f 2 -l 2 -layout "$pdf" -)
+  grep -qF "ORÇAMENTO N°: 2026/0147" <<<"$p2" || fail "page 2 lacks the repeated letterhead"
+  ! grep -qF "A/C" <<<"$p2" || fail "page 2 repeats the recipient block"
+  [ "$(pdfimages -list "$pdf" | tail -n +3 | wc -l)" = 2 ] || fail "expected one services image per page"
+  ;;
+no-settings)
+  short_table
+  run
+  close_preview
+  expect_exit 0
+  no_pdf
+  ;;
+telephones)
+  # count, extra lines, expected number of telephone lines in the PDF
+  while IFS='|' read -r count extra expected; do
+    rm -f "$work"/*.pdf
+    short_table
+    quote_ini S tel.pdf "[QtdeTelefones]" "NumeroTelefones=$count" \
+      "[Destinatario=1]" "DDD=41" "Fone=1111-1111" "Email=um@x.br" \
+      "[Destinatario=2]" "DDD=42" "Fone=2222-2222" "Email=dois@x.br" "$extra"
+    run
+    close_preview
+    expect_exit 0
+    n=$(pdf_text "$work/tel.pdf" | grep -c 'Fone: (.*E-mail:' || true)
+    [ "$n" = "$expected" ] || fail "NumeroTelefones=$count: $n telephone lines, expected $expected"
+  done <<'CASES'
+2||2
+1||1
+0||0
+-1||0
+abc||0
+2147483647||2
+CASES
+  # An entry under [Destinatario1] is not entry 1: its line prints with empty values.
+  short_table
+  write_ini "[QtdeTelefones]" "NumeroTelefones=1" "[Destinatario1]" "DDD=41" "Fone=1" "Email=a@b" \
+    "[PDF_Servicos]" "GerarPDF=S" "Caminho=tel.pdf"
+  run; close_preview; expect_exit 0
+  pdf_text "$work/tel.pdf" | grep -qE '^ *Fone: \(\) +- E-mail: *$' || fail "an entry without its '=' should print empty"
+  ;;
+no-pdf-request)
+  for g in s Sim N ""; do
+    short_table
+    quote_ini "$g" asked.pdf
+    run; close_preview; expect_exit 0
+    no_pdf
+  done
+  short_table
+  quote_ini S ""
+  run; close_preview; expect_exit 0
+  no_pdf
+  ;;
+pdf-request-read-late)
+  short_table
+  quote_ini N late.pdf
+  run
+  wid=$(preview)
+  quote_ini S late.pdf
+  press "$wid" Escape
+  expect_exit 0
+  [ -f "$work/late.pdf" ] || fail "GerarPDF changed while the preview was open was not honoured"
+  ;;
+missing-table)
+  quote_ini N x.pdf
+  run
+  text=$(box_text)
+  sed -n 2p <<<"$text" | grep -q '^Table1: ' || fail "box text: $text"
+  confirm_box
+  no_window '^Report Preview' || fail "a preview opened"
+  close_main
+  expect_exit 0
+  ;;
+pdf-missing-folder)
+  short_table
+  quote_ini S "no/such/folder/q.pdf"
+  run
+  close_preview
+  text=$(box_text)
+  grep -qF 'Cannot create file "' <<<"$text" || fail "box text: $text"
+  grep -qF "no/such/folder/q.pdf" <<<"$text" || fail "the box does not name the path: $text"
+  confirm_box
+  close_main
+  expect_exit 0
+  ;;
+empty-table)
+  "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo >/dev/null
+  quote_ini S empty.pdf
+  run; close_preview; expect_exit 0
+  [ "$(pdfinfo "$work/empty.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "expected one page"
+  ;;
+*) fail "unknown case $case_name" ;;
+esac
+echo "ok: quote $case_name"
