@@ -121,6 +121,16 @@ TQRPreview::TQRPreview(ReportSource& report, QWidget* parent)
     AddCommand(Command::ZoomOut, tr("Zoom out"), {}, [this] { view_->ZoomOut(); },
                {Qt::Key_Minus, QKeySequence::ZoomOut}, false);
 
+    // Short names beside the icons: several commands have no icon that says what they do.
+    const std::pair<Command, const char*> shortNames[] = {
+        {Command::ZoomToFit, "Fit"}, {Command::ZoomToWidth, "Width"}, {Command::Zoom100, "100 %"},
+        {Command::FirstPage, "First"}, {Command::PriorPage, "Previous"}, {Command::NextPage, "Next"},
+        {Command::LastPage, "Last"}, {Command::SelectPage, "Go to"}, {Command::Copy, "Copy"},
+        {Command::PrinterSetup, "Setup"}, {Command::Print, "Print"}, {Command::SaveReport, "Save"},
+        {Command::LoadReport, "Load"}, {Command::Cancel, "Cancel"}, {Command::Close, "Close"}};
+    for (const auto& [command, name] : shortNames) Action(command)->setIconText(tr(name));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
     auto* status = new QStatusBar(this);
     progressPanel_->setObjectName(QStringLiteral("progressPanel"));
     pagePanel_->setObjectName(QStringLiteral("pagePanel"));
