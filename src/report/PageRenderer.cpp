@@ -12,20 +12,28 @@ namespace {
 
 QColor ToColor(Rgb rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
 
-QRectF Scaled(const RectT& r, double s) { return QRectF(r.left * s, r.top * s, r.width * s, r.height * s); }
+// Edges fall on whole device pixels, as on a GDI device: sides of equal thickness stay equal
+// and neighbouring rectangles meet without a seam.
+QRect Snapped(const RectT& r, double s) {
+    const int left = static_cast<int>(std::lround(r.left * s));
+    const int top = static_cast<int>(std::lround(r.top * s));
+    const int right = static_cast<int>(std::lround(r.right() * s));
+    const int bottom = static_cast<int>(std::lround(r.bottom() * s));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
 
 struct Painter {
     QPainter& p;
     double dpi;
     double s = dpi / 254.0;
 
-    void operator()(const FillRect& op) const { p.fillRect(Scaled(op.rect, s), ToColor(op.color)); }
+    void operator()(const FillRect& op) const { p.fillRect(Snapped(op.rect, s), ToColor(op.color)); }
 
     void operator()(const FrameBar& op) const {
-        QRectF r = Scaled(op.rect, s);
+        QRect r = Snapped(op.rect, s);
         // Thin sides never vanish on a coarse device.
-        if (r.width() < r.height()) r.setWidth(std::max(1.0, r.width()));
-        else r.setHeight(std::max(1.0, r.height()));
+        if (op.rect.width < op.rect.height) r.setWidth(std::max(1, r.width()));
+        else r.setHeight(std::max(1, r.height()));
         p.fillRect(r, ToColor(op.color));
     }
 
