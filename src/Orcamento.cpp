@@ -134,7 +134,7 @@ struct ReleaseIniFile {
     ~ReleaseIniFile() { IniFile.reset(); }
 };
 
-std::string Read(const char* section, const char* key) { return IniFile->ReadString(section, key, ""); }
+std::string Read(const std::string& section, const char* key) { return IniFile->ReadString(section, key, ""); }
 
 // Every telephone entry adds at least one line to its label, and a line is never less than the
 // font's size, so entries past this many can never print. The count comes from the file and may
@@ -175,16 +175,18 @@ void TOrcamentoForm1::CarregaDadosParaQuickReport() {
     const std::int32_t readable = std::min<std::int32_t>(entries, PrintableLines(*QRLabel14));
     for (std::int32_t i = 1; i <= readable; ++i) {
         const std::string section = "Destinatario=" + std::to_string(i);
-        const std::string areaCode = Read(section.c_str(), "DDD");
-        const std::string number = Read(section.c_str(), "Fone");
-        const std::string email = Read(section.c_str(), "Email");
+        const std::string areaCode = Read(section, "DDD");
+        const std::string number = Read(section, "Fone");
+        const std::string email = Read(section, "Email");
         QRLabel14->SetCaption(QRLabel14->Caption() + "Fone: (" + areaCode + ") " + number + " - E-mail: " + email + "\r");
     }
 
     Table1->SetDatabaseName(tavelo::HandoffFolder());
     Table1->SetTableName("Servicos.tmp");
     Table1->Open();
-    if (!QRRichText1->Lines.AddLine(Table1->FieldByName("Servico").AsString()))
+    // The size is checked before the value is read, so a huge memo never reaches memory.
+    const TField& services = Table1->FieldByName("Servico");
+    if (services.DataSize() > TQRRichText::TLines::MaxLength || !QRRichText1->Lines.AddLine(services.AsString()))
         throw EOutOfResources("RichEdit line insertion error");
 
     QuickRep1->Preview();

@@ -4,6 +4,7 @@
 #include "AdtError.h"
 #include "Exceptions.h"
 #include "FieldText.h"
+#include "LittleEndian.h"
 
 using namespace tavelo::adt;
 
@@ -54,6 +55,8 @@ TField::TField(const TAdsTable& table, FieldDescriptor descriptor, int fieldNo)
     : table_(&table), descriptor_(std::move(descriptor)), fieldNo_(fieldNo) {}
 
 std::string TField::AsString() const { return table_->ValueText(descriptor_); }
+
+std::uint64_t TField::DataSize() const { return table_->ValueSize(descriptor_); }
 
 TAdsTable::TAdsTable(std::string name) : Name(std::move(name)) {}
 
@@ -153,6 +156,15 @@ TField* TAdsTable::FindField(const std::string& name) const {
 TField& TAdsTable::FieldByName(const std::string& name) const {
     if (TField* f = FindField(name)) return *f;
     throw EDatabaseError(Name + ": Field '" + name + "' not found");
+}
+
+std::uint64_t TAdsTable::ValueSize(const FieldDescriptor& field) const {
+    if (recNo_ == 0) return 0;
+    const FieldKind kind = KindOf(field.Type);
+    if ((kind == FieldKind::Memo || kind == FieldKind::Blob) && field.Length == kMemoPointerSize &&
+        field.Offset + kMemoPointerSize <= record_.size())
+        return GetU32(record_.data() + field.Offset + 4);
+    return field.Length;
 }
 
 std::string TAdsTable::ValueText(const FieldDescriptor& field) const {

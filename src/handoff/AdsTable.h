@@ -27,6 +27,9 @@ public:
     // The value of the current record as Windows-1252 bytes; empty with no current record.
     // A value the engine cannot read raises EADSDatabaseError with the engine's text.
     std::string AsString() const;
+    // The bytes the value takes (a memo's or blob's stored length) without reading it, so that a
+    // caller can refuse a value too large for it before it is loaded; 0 with no current record.
+    std::uint64_t DataSize() const;
 
 private:
     const TAdsTable* table_;
@@ -88,6 +91,7 @@ public:
 private:
     friend class TField;
     std::string ValueText(const tavelo::adt::FieldDescriptor& field) const;
+    std::uint64_t ValueSize(const tavelo::adt::FieldDescriptor& field) const;
     void CheckInactive() const;
     void MakeFields();
     void OpenMemoFile();

@@ -159,7 +159,12 @@ TEST_F(AdsTableTest, ALargeMemoIsReadWhole) {
     for (int i = 0; text.size() < 300000; ++i) text += "Linha " + std::to_string(i) + " \xE7\r\n";
     WriteTable(OneMemo(text));
     table.Open();
+    EXPECT_EQ(table.FieldByName("Servico").DataSize(), text.size()) << "known before the value is read";
     EXPECT_EQ(Servico(), text);
+    table.Close();
+    WriteTable(OneMemo(std::nullopt));
+    table.Open();
+    EXPECT_EQ(table.FieldByName("Servico").DataSize(), 0u);
 }
 
 struct RecordCase {
