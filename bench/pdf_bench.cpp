@@ -92,7 +92,7 @@ void BM_PdfExport(benchmark::State& state) {
         TQRPDFDocumentFilter filter(path);
         filter.SetWorkerThreads(static_cast<int>(state.range(1)));
         filter.SetCreationDate({2024, 5, 17, 12, 0, 0});
-        filter.Start(2100, 2970, FontSpec{});
+        filter.Start(2100, 2970, ReportFont{});
         for (const Page& p : pages) filter.AddPage(p);
         filter.Finish();
     }
@@ -127,7 +127,7 @@ BENCHMARK(BM_CompressServicesImage)->ArgName("level")->Arg(4)->Arg(6)->Unit(benc
 // The file stage alone: 100 pages' worth of bytes written, flushed to disk and put in place.
 void BM_WriteFile(benchmark::State& state) {
     TQRPDFDocumentFilter memory("");
-    memory.Start(2100, 2970, FontSpec{});
+    memory.Start(2100, 2970, ReportFont{});
     for (const Page& p : Pages(100)) memory.AddPage(p);
     memory.Finish();
     const std::string& bytes = memory.MemoryOutput();

@@ -16,8 +16,8 @@ using namespace tavelo::report;
 
 Page QuotePage(int number) {
     Page page;
-    const FontSpec label{"Arial", 9, false, false, kBlack};
-    const FontSpec bold{"Arial", 10, true, false, kBlack};
+    const ReportFont label{"Arial", 9, false, false, kBlack};
+    const ReportFont bold{"Arial", 10, true, false, kBlack};
     page.ops.push_back(FillRect{{100, 100, 1900, 240.8}, kWhite});
     for (int i = 0; i < 6; ++i)
         page.ops.push_back(TextRun{120, 150.0 + 30 * i, label, "Rua das Oficinas, 123 - Centro - Fone (11) 5555-0000"});
@@ -29,7 +29,7 @@ Page QuotePage(int number) {
     for (const RectT bar : {RectT{100, 685, 1900, 3}, RectT{100, 685, 3, 1786}, RectT{1997, 685, 3, 1786},
                             RectT{100, 2468, 1900, 3}})
         page.ops.push_back(FrameBar{bar, kBlack});
-    TextBlock services{{110, 700, 1880, 1760}, FontSpec{"Courier New", 10, false, false, kBlack}, {}};
+    TextBlock services{{110, 700, 1880, 1760}, ReportFont{"Courier New", 10, false, false, kBlack}, {}};
     for (int line = 0; line < 40; ++line)
         services.lines.push_back({730.0 + 42 * line, std::string(80, static_cast<char>('a' + line % 26))});
     page.ops.push_back(std::move(services));

@@ -33,7 +33,7 @@ BENCHMARK(BM_SetCaption)->Unit(benchmark::kMicrosecond);
 
 void BM_TextWidth(benchmark::State& state) {
     tavelo::bench::EnsureApplication();
-    const tavelo::report::FontSpec arial{"Arial", 9};
+    const tavelo::report::ReportFont arial{"Arial", 9};
     const std::string text = "Rua das Acacias, 1234 - Cabral - Curitiba PR";
     for (auto _ : state) benchmark::DoNotOptimize(tavelo::report::TextMeasure::Width(arial, text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

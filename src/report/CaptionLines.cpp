@@ -52,7 +52,7 @@ void WrapParagraph(std::string_view p, const TextMeasure::WidthTable& widths, in
     }
 }
 
-std::vector<std::string> CaptionLines(std::string_view caption, const FontSpec& font, bool wrap, int widthPx) {
+std::vector<std::string> CaptionLines(std::string_view caption, const ReportFont& font, bool wrap, int widthPx) {
     std::vector<std::string> paragraphs = CaptionParagraphs(caption);
     if (!wrap) return paragraphs;
     const TextMeasure::WidthTable& widths = TextMeasure::Widths(font, font.PixelHeight(96.0));

@@ -20,6 +20,6 @@ void WrapParagraph(std::string_view paragraph, const TextMeasure::WidthTable& wi
                    std::vector<std::string>& lines);
 
 // The lines of a caption: one a paragraph, or wrapped to widthPx when wrap is set.
-std::vector<std::string> CaptionLines(std::string_view caption, const FontSpec& font, bool wrap, int widthPx);
+std::vector<std::string> CaptionLines(std::string_view caption, const ReportFont& font, bool wrap, int widthPx);
 
 }  // namespace tavelo::report

@@ -13,7 +13,7 @@ public:
     virtual void SetDocumentTitle(const std::string& /*title*/) {}
     // At the start of generation, with the paper's size and the report's font. Opens the output
     // (may raise, e.g. EFCreateError).
-    virtual void Start(double paperWidthTenths, double paperHeightTenths, const FontSpec& reportFont) = 0;
+    virtual void Start(double paperWidthTenths, double paperHeightTenths, const ReportFont& reportFont) = 0;
     virtual void AddPage(const Page& page) = 0;
     // Writes the whole document and closes the output (may raise).
     virtual void Finish() = 0;

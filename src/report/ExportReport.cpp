@@ -22,7 +22,7 @@ void ExportReport(ReportSource& report, TQRDocumentFilter& filter) {
         const ScreenDevice screen;
         const std::unique_ptr<PageGenerator> pages = report.Generate(screen);
         filter.SetDocumentTitle(report.ReportTitle());
-        filter.Start(screen.PaperWidthTenths(), screen.PaperHeightTenths(), FontSpec{"Courier New", 10});
+        filter.Start(screen.PaperWidthTenths(), screen.PaperHeightTenths(), ReportFont{"Courier New", 10});
         while (!pages->Finished()) {
             filter.AddPage(pages->NextPage());
             progress.SetProgress(pages->Progress());

@@ -4,7 +4,7 @@
 
 namespace tavelo::report {
 
-LineMetrics OutputDevice::Metrics(const FontSpec& font) const {
+LineMetrics OutputDevice::Metrics(const ReportFont& font) const {
     const QFontMetrics fm(Font(font), PaintDevice());
     return {fm.ascent(), fm.descent(), fm.leading()};
 }

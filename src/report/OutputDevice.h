@@ -2,7 +2,7 @@
 // The device a report is generated for. Label widths are always measured on the screen; line
 // pitch and the services text are measured on the output device: the screen for the preview and
 // the PDF, the printer for a printout.
-#include "FontSpec.h"
+#include "ReportFont.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -26,8 +26,8 @@ public:
     virtual double PaperWidthTenths() const { return 2100; }
     virtual double PaperHeightTenths() const { return 2970; }
 
-    LineMetrics Metrics(const FontSpec& font) const;
-    QFont Font(const FontSpec& font) const { return ToQFont(font, Dpi()); }
+    LineMetrics Metrics(const ReportFont& font) const;
+    QFont Font(const ReportFont& font) const { return ToQFont(font, Dpi()); }
     double PixelsToTenths(double devicePixels) const { return devicePixels * 254.0 / Dpi(); }
     double TenthsToPixels(double tenths) const { return tenths * Dpi() / 254.0; }
 };

@@ -3,7 +3,7 @@
 // tenths of a millimetre from the paper's top-left corner. Generation makes pages for one output
 // device (text baselines use that device's font metrics); the preview, the printer, the
 // prepared-report file and the PDF filter only replay them.
-#include "FontSpec.h"
+#include "ReportFont.h"
 
 #include <string>
 #include <variant>
@@ -47,7 +47,7 @@ struct HLine {
 // One line of a label: Windows-1252 bytes starting at x on a baseline.
 struct TextRun {
     double x = 0, baseline = 0;
-    FontSpec font;
+    ReportFont font;
     std::string text;
     bool operator==(const TextRun&) const = default;
 };
@@ -61,7 +61,7 @@ struct TextBlockLine {
 };
 struct TextBlock {
     RectT rect;
-    FontSpec font;
+    ReportFont font;
     std::vector<TextBlockLine> lines;
     bool operator==(const TextBlock&) const = default;
 };

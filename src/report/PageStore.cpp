@@ -11,7 +11,7 @@ std::size_t HeapBytes(const std::string& s) {
     return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
 }
 
-std::size_t HeapBytes(const FontSpec& font) { return HeapBytes(font.family); }
+std::size_t HeapBytes(const ReportFont& font) { return HeapBytes(font.family); }
 
 struct OpHeapBytes {
     std::size_t operator()(const FillRect&) const { return 0; }

@@ -189,7 +189,7 @@ const std::string& TQRPDFDocumentFilter::Path() const { return d_->path; }
 int TQRPDFDocumentFilter::PageCount() const { return static_cast<int>(d_->pageObjects.size()); }
 const std::string& TQRPDFDocumentFilter::MemoryOutput() const { return d_->memory.Data(); }
 
-void TQRPDFDocumentFilter::Start(double paperWidthTenths, double paperHeightTenths, const FontSpec&) {
+void TQRPDFDocumentFilter::Start(double paperWidthTenths, double paperHeightTenths, const ReportFont&) {
     Abort();
     Impl& d = *d_;
     if (paperWidthTenths > 0 && paperHeightTenths > 0) {

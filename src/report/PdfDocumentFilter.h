@@ -20,7 +20,7 @@ public:
     void SetDocumentTitle(const std::string& title) override;
     // Opens the output: a temporary file beside the target, which replaces the target only when
     // Finish has written everything. Raises EFCreateError when the file cannot be made.
-    void Start(double paperWidthTenths, double paperHeightTenths, const tavelo::report::FontSpec& reportFont) override;
+    void Start(double paperWidthTenths, double paperHeightTenths, const tavelo::report::ReportFont& reportFont) override;
     // Page objects are written as pages come, so memory stays flat over long reports.
     void AddPage(const tavelo::report::Page& page) override;
     void Finish() override;

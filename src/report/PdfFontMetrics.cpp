@@ -29,7 +29,7 @@ struct Table {
 
 int Scaled(double units, int upem) { return static_cast<int>(std::lround(units * 1000.0 / upem)); }
 
-void ReadDescriptor(const QRawFont& raw, const FontSpec& face, FontMetrics& m) {
+void ReadDescriptor(const QRawFont& raw, const ReportFont& face, FontMetrics& m) {
     const int upem = m.unitsPerEm;
     const Table head{raw.fontTable("head")};
     const Table os2{raw.fontTable("OS/2")};
@@ -67,7 +67,7 @@ void ReadDescriptor(const QRawFont& raw, const FontSpec& face, FontMetrics& m) {
     if (face.italic || m.italicAngle != 0) m.flags |= 64;
 }
 
-FontMetrics Load(const FontSpec& face) {
+FontMetrics Load(const ReportFont& face) {
     FontMetrics m;
     m.baseFont = BaseFontName(face.family, face.bold, face.italic);
 
@@ -111,7 +111,7 @@ std::string BaseFontName(const std::string& family, bool bold, bool italic) {
     return name;
 }
 
-const FontMetrics& FontMetricsFor(const FontSpec& font) {
+const FontMetrics& FontMetricsFor(const ReportFont& font) {
     static std::mutex mutex;
     static std::map<std::tuple<std::string, bool, bool>, FontMetrics> cache;
     const std::lock_guard lock(mutex);

@@ -1,7 +1,7 @@
 #pragma once
 // What a PDF font dictionary of a non-embedded TrueType face needs, taken from the installed
 // metric-compatible face: widths by Windows-1252 byte and the font descriptor's values.
-#include "FontSpec.h"
+#include "ReportFont.h"
 
 #include <array>
 #include <string>
@@ -26,7 +26,7 @@ struct FontMetrics {
 };
 
 // The metrics of a report font's face and style, read once per face; safe from any thread.
-const FontMetrics& FontMetricsFor(const FontSpec& font);
+const FontMetrics& FontMetricsFor(const ReportFont& font);
 
 // "Times New Roman" with bold and italic gives "TimesNewRoman,BoldItalic".
 std::string BaseFontName(const std::string& family, bool bold, bool italic);

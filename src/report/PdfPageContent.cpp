@@ -10,10 +10,10 @@
 
 namespace tavelo::report::pdf {
 
-const FontResources::Entry& FontResources::Use(const FontSpec& font) {
+const FontResources::Entry& FontResources::Use(const ReportFont& font) {
     for (const Entry& e : entries_)
         if (e.face.family == font.family && e.face.bold == font.bold && e.face.italic == font.italic) return e;
-    FontSpec face = font;
+    ReportFont face = font;
     face.pointSize = 10;
     face.color = kBlack;
     entries_.push_back({face, &FontMetricsFor(face), "F" + std::to_string(entries_.size() + 1)});

@@ -16,11 +16,11 @@ constexpr double kPointsPerTenth = 72.0 / 254.0;
 class FontResources {
 public:
     struct Entry {
-        FontSpec face;  // family, bold and italic; size and colour are the text's
+        ReportFont face;  // family, bold and italic; size and colour are the text's
         const FontMetrics* metrics = nullptr;
         std::string name;
     };
-    const Entry& Use(const FontSpec& font);
+    const Entry& Use(const ReportFont& font);
     const std::vector<Entry>& Entries() const { return entries_; }
 
 private:

@@ -84,8 +84,8 @@ Rgb PropertyReader::Color(const char* key, Rgb fallback) {
                                 {"clWindowText", kBlack}, {"clWindow", kWhite}});
 }
 
-FontSpec PropertyReader::Font(const FontSpec& base) {
-    FontSpec font = base;
+ReportFont PropertyReader::Font(const ReportFont& base) {
+    ReportFont font = base;
     font.family = Text("Font.Name", font.family);
     if (Has("Font.Height")) {
         const int height = Int("Font.Height", 0);

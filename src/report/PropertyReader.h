@@ -2,7 +2,7 @@
 // Reads one component's properties from a form resource. A value of the wrong kind, an unknown
 // enumeration name and a property that nothing reads are resource errors, so a mistyped template
 // fails when the form is made instead of printing wrongly.
-#include "FontSpec.h"
+#include "ReportFont.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -41,7 +41,7 @@ public:
     Rgb Color(const char* key, Rgb fallback);
     // Font.Name, Font.Height (negative: the character height in pixels), Font.Style, Font.Color
     // over `base`; the size in points follows from the height at 96 pixels per inch.
-    FontSpec Font(const FontSpec& base);
+    ReportFont Font(const ReportFont& base);
 
     // Raises for a property that was never read.
     void Finish() const;

@@ -77,7 +77,7 @@ public:
         F64(r.width);
         F64(r.height);
     }
-    void Font(const FontSpec& f) {
+    void Font(const ReportFont& f) {
         Str(f.family);
         I32(f.pointSize);
         U8(static_cast<std::uint8_t>((f.bold ? 1 : 0) | (f.italic ? 2 : 0)));
@@ -170,8 +170,8 @@ public:
         r.height = Coordinate();
         return r;
     }
-    FontSpec Font() {
-        FontSpec f;
+    ReportFont Font() {
+        ReportFont f;
         f.family = Str();
         f.pointSize = I32();
         if (f.pointSize < 1 || f.pointSize > kMaxPointSize) Damaged();

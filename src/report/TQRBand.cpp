@@ -20,8 +20,8 @@ void TQRBand::SetSize(int width, int height, double widthTenths, double heightTe
     heightTenths_ = heightTenths;
 }
 
-FontSpec TQRBand::Font() const {
-    return report_ ? report_->Font : FontSpec{};
+ReportFont TQRBand::Font() const {
+    return report_ ? report_->Font : ReportFont{};
 }
 
 void TQRBand::AddPrintable(std::unique_ptr<TQRPrintable> printable) {

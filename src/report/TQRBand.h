@@ -38,7 +38,7 @@ public:
     void SetSize(int width, int height, double widthTenths, double heightTenths);
 
     // A band has no font of its own: it inherits the report's.
-    tavelo::report::FontSpec Font() const;
+    tavelo::report::ReportFont Font() const;
 
     tavelo::report::Rgb Color = tavelo::report::kWhite;
     bool TransparentBand = false;

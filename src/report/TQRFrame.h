@@ -1,6 +1,6 @@
 #pragma once
 // The frame of a band or printable: which sides are drawn, in which colour and how thick.
-#include "FontSpec.h"
+#include "ReportFont.h"
 #include "PageModel.h"
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };

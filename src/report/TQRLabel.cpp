@@ -29,19 +29,19 @@ void TQRLabel::SetCaption(std::string caption) {
     Relayout();
 }
 
-FontSpec TQRLabel::Font() const {
-    FontSpec font = ParentFont && Parent() ? Parent()->Font() : font_;
+ReportFont TQRLabel::Font() const {
+    ReportFont font = ParentFont && Parent() ? Parent()->Font() : font_;
     font.pointSize = FontSize;
     return font;
 }
 
-void TQRLabel::SetFont(const FontSpec& font) {
+void TQRLabel::SetFont(const ReportFont& font) {
     font_ = font;
     ParentFont = false;
 }
 
 void TQRLabel::Relayout() {
-    const FontSpec font = Font();
+    const ReportFont font = Font();
     lines_ = CaptionLines(caption_, font, WordWrap && !AutoSize, Width());
     if (AutoSize) {
         int width = 0;
@@ -70,7 +70,7 @@ void TQRLabel::Print(PrintContext& ctx) {
     Relayout();
     const RectT box = BoxOn(ctx);
     if (!Transparent) ctx.page.ops.emplace_back(FillRect{box, Color});
-    const FontSpec font = Font();
+    const ReportFont font = Font();
     const LineMetrics metrics = ctx.device.Metrics(font);
     const double pitch = ctx.device.PixelsToTenths(metrics.height());
     const double ascent = ctx.device.PixelsToTenths(metrics.ascent);

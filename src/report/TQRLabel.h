@@ -16,9 +16,9 @@ public:
 
     // The font the label prints in: with ParentFont its band's (so the report's), else its own;
     // FontSize in either case.
-    tavelo::report::FontSpec Font() const;
+    tavelo::report::ReportFont Font() const;
     // Its own font; clears ParentFont.
-    void SetFont(const tavelo::report::FontSpec& font);
+    void SetFont(const tavelo::report::ReportFont& font);
     bool ParentFont = true;
     int FontSize = 10;  // points
     // "ANSI_CHARSET" or "DEFAULT_CHARSET", as the template stores it.
@@ -47,6 +47,6 @@ private:
     int LineOffset(int lineWidth) const;
 
     std::string caption_;
-    tavelo::report::FontSpec font_;
+    tavelo::report::ReportFont font_;
     std::vector<std::string> lines_;
 };

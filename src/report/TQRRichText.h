@@ -29,7 +29,7 @@ public:
     explicit TQRRichText(std::string name);
 
     TLines Lines;
-    tavelo::report::FontSpec Font{"Courier New", 9};
+    tavelo::report::ReportFont Font{"Courier New", 9};
     std::string FontCharset = "DEFAULT_CHARSET";
     TAlignment Alignment = TAlignment::taLeftJustify;
     bool AutoStretch = false;

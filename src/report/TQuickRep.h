@@ -79,7 +79,7 @@ public:
     TQRPage Page;
     TQROptions Options;
     bool PrintIfEmpty = true;
-    tavelo::report::FontSpec Font{"Courier New", 10};
+    tavelo::report::ReportFont Font{"Courier New", 10};
     std::string FontCharset = "DEFAULT_CHARSET";
     TQRFrame Frame;
     TQRUnit Units = TQRUnit::MM;

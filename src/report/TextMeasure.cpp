@@ -19,8 +19,8 @@ struct DesignAdvances {
     std::array<int, 256> advance{};
 };
 
-DesignAdvances ReadDesignAdvances(const FontSpec& spec) {
-    QFont font = ToQFont(spec, 96.0);
+DesignAdvances ReadDesignAdvances(const ReportFont& reportFont) {
+    QFont font = ToQFont(reportFont, 96.0);
     font.setHintingPreference(QFont::PreferNoHinting);
     QRawFont raw = QRawFont::fromFont(font);
     DesignAdvances result;
@@ -40,11 +40,11 @@ DesignAdvances ReadDesignAdvances(const FontSpec& spec) {
 using FaceKey = std::tuple<std::string, bool, bool>;
 using TableKey = std::tuple<std::string, bool, bool, int>;
 
-const DesignAdvances& FaceAdvances(const FontSpec& spec) {
+const DesignAdvances& FaceAdvances(const ReportFont& reportFont) {
     static std::map<FaceKey, DesignAdvances> faces;
-    const FaceKey key{spec.family, spec.bold, spec.italic};
+    const FaceKey key{reportFont.family, reportFont.bold, reportFont.italic};
     auto it = faces.find(key);
-    if (it == faces.end()) it = faces.emplace(key, ReadDesignAdvances(spec)).first;
+    if (it == faces.end()) it = faces.emplace(key, ReadDesignAdvances(reportFont)).first;
     return it->second;
 }
 
@@ -57,7 +57,7 @@ int TextMeasure::AdvancePixels(int designAdvance, int unitsPerEm, int pixelHeigh
     return static_cast<int>((adv26_6 + 32) >> 6);
 }
 
-const TextMeasure::WidthTable& TextMeasure::Widths(const FontSpec& font, int pixelHeight) {
+const TextMeasure::WidthTable& TextMeasure::Widths(const ReportFont& font, int pixelHeight) {
     static std::map<TableKey, std::unique_ptr<WidthTable>> tables;
     const TableKey key{font.family, font.bold, font.italic, pixelHeight};
     auto it = tables.find(key);
@@ -70,7 +70,7 @@ const TextMeasure::WidthTable& TextMeasure::Widths(const FontSpec& font, int pix
     return *it->second;
 }
 
-int TextMeasure::Width(const FontSpec& font, std::string_view text) {
+int TextMeasure::Width(const ReportFont& font, std::string_view text) {
     const WidthTable& widths = Widths(font, font.PixelHeight(96.0));
     int width = 0;
     for (const char c : text) width += widths[static_cast<unsigned char>(c)];

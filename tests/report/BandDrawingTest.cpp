@@ -101,7 +101,7 @@ TEST_F(BandDrawingTest, TextRunsSitOnTheDeviceAscent) {
         // 1.06 mm into the band at 34.1 mm; Courier New 13 px rises 11 px.
         EXPECT_NEAR(run.baseline, 341 + PixelsToTenths(4) + PixelsToTenths(11), 1e-9);
         EXPECT_NEAR(run.x, 100 + PixelsToTenths(8), 1e-9);
-        EXPECT_EQ(run.font, (FontSpec{"Courier New", 10}));
+        EXPECT_EQ(run.font, (ReportFont{"Courier New", 10}));
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(BandDrawingTest, ServicesTextIsOneBlockInItsDesignBox) {
     const auto blocks = OpsOf<TextBlock>(DesignPage());
     ASSERT_EQ(blocks.size(), 1u);
     ExpectRect(blocks[0].rect, {100 + PixelsToTenths(8), 685 + PixelsToTenths(6), PixelsToTenths(710), PixelsToTenths(665)});
-    EXPECT_EQ(blocks[0].font, (FontSpec{"Courier New", 9}));
+    EXPECT_EQ(blocks[0].font, (ReportFont{"Courier New", 9}));
     ASSERT_EQ(blocks[0].lines.size(), 2u);
     EXPECT_EQ(blocks[0].lines[0].text, "Porta de madeira maci\xE7" "a");
     EXPECT_EQ(blocks[0].lines[1].text, "Janela de correr");

@@ -43,7 +43,7 @@ class Wrap : public ::testing::TestWithParam<WrapCase> {};
 TEST_P(Wrap, BreaksAfterBlanksAndHyphens) {
     testing::App();
     const WrapCase& c = GetParam();
-    const FontSpec courier{"Courier New", 10};
+    const ReportFont courier{"Courier New", 10};
     EXPECT_EQ(CaptionLines(c.paragraph, courier, true, 8 * c.fittingChars + 1), c.expected);
 }
 
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CaptionLinesTest, WithoutWrappingEachParagraphIsOneLine) {
     testing::App();
-    EXPECT_EQ(CaptionLines("a long line\rb", FontSpec{}, false, 10), (Lines{"a long line", "b"}));
+    EXPECT_EQ(CaptionLines("a long line\rb", ReportFont{}, false, 10), (Lines{"a long line", "b"}));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ class RecordingFilter : public TQRDocumentFilter {
 public:
     std::vector<std::string> calls;
     std::string title;
-    FontSpec font;
+    ReportFont font;
     double width = 0, height = 0;
     bool progressShown = false;
     bool failAtStart = false;
 
     void SetDocumentTitle(const std::string& t) override { title = t; }
-    void Start(double w, double h, const FontSpec& f) override {
+    void Start(double w, double h, const ReportFont& f) override {
         calls.push_back("Start");
         width = w;
         height = h;
@@ -53,7 +53,7 @@ TEST(ExportReport, FeedsEveryPageToTheFilterAsThePreviewMeasuresThem) {
     EXPECT_EQ(filter.title, tavelo::texts::ReportTitle());
     EXPECT_EQ(filter.width, 2100);
     EXPECT_EQ(filter.height, 2970);
-    EXPECT_EQ(filter.font, (FontSpec{"Courier New", 10}));
+    EXPECT_EQ(filter.font, (ReportFont{"Courier New", 10}));
     EXPECT_TRUE(filter.progressShown);
     EXPECT_FALSE(RecordingFilter::ProgressVisible());
 }

@@ -35,7 +35,7 @@ std::string Export(const std::string& path, const std::vector<Page>& pages = Quo
     filter.SetDocumentTitle(tavelo::texts::ReportTitle());
     filter.SetCreationDate({2024, 5, 17, 14, 30, 5});
     filter.SetWorkerThreads(threads);
-    filter.Start(2100, 2970, FontSpec{});
+    filter.Start(2100, 2970, ReportFont{});
     for (const Page& p : pages) filter.AddPage(p);
     filter.Finish();
     return filter.MemoryOutput();
@@ -204,7 +204,7 @@ TEST(PdfDocumentFilter, TitleOutsidePdfDocEncodingBecomesUnicode) {
     ScratchDir dir;
     TQRPDFDocumentFilter filter(dir / "t.pdf");
     filter.SetDocumentTitle(tavelo::Utf8ToAnsi("Orçamento € 1.250 – “final”"));
-    filter.Start(2100, 2970, FontSpec{});
+    filter.Start(2100, 2970, ReportFont{});
     Page sizeless;
     sizeless.widthTenths = sizeless.heightTenths = 0;  // takes the paper given at the start
     filter.AddPage(sizeless);
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PdfDocumentFilter, ReportsAFullDeviceInsteadOfSuccess) {
     TQRPDFDocumentFilter filter("/dev/full");
-    filter.Start(2100, 2970, FontSpec{});
+    filter.Start(2100, 2970, ReportFont{});
     try {
         for (const Page& p : QuotePages()) filter.AddPage(p);
         filter.Finish();
@@ -376,11 +376,11 @@ TEST(PdfDocumentFilter, AbortKeepsTheOldFileAndLeavesNoTemporary) {
     WriteFile(dir / "q.pdf", "old");
     {
         TQRPDFDocumentFilter filter(dir / "q.pdf");
-        filter.Start(2100, 2970, FontSpec{});
+        filter.Start(2100, 2970, ReportFont{});
         filter.AddPage(QuotePage(true));
         filter.Abort();
         EXPECT_EQ(ReadFile(dir / "q.pdf"), "old");
-        filter.Start(2100, 2970, FontSpec{});  // a new export after an aborted one
+        filter.Start(2100, 2970, ReportFont{});  // a new export after an aborted one
         filter.AddPage(QuotePage(true));
     }  // released unfinished
     EXPECT_EQ(ReadFile(dir / "q.pdf"), "old");

@@ -18,7 +18,7 @@ TEST(PdfFontMetrics, NamesFollowTheTrueTypeConvention) {
 
 TEST(PdfFontMetrics, WidthsAndDescriptorsComeFromTheMetricCompatibleFaces) {
     const struct {
-        FontSpec font;
+        ReportFont font;
         int widthA, widthSpace, widthCcedilla, flags, ascent, descent;
     } cases[] = {
         {{"Arial", 10}, 667, 278, 722, 32, 905, -212},

@@ -87,20 +87,20 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // Text width in tenths as the 96-dpi screen lays it out.
-inline double ScreenWidthTenths(const FontSpec& font, const std::string& text) {
+inline double ScreenWidthTenths(const ReportFont& font, const std::string& text) {
     const pdf::FontMetrics& m = pdf::FontMetricsFor(font);
     int px = 0;
     for (const char c : text) px += m.ScreenAdvance(static_cast<unsigned char>(c), font.PixelHeight(96));
     return PixelsToTenths(px);
 }
 
-inline TextRun Label(double x, double baseline, FontSpec font, const std::string& utf8) {
+inline TextRun Label(double x, double baseline, ReportFont font, const std::string& utf8) {
     return TextRun{x, baseline, std::move(font), Utf8ToAnsi(utf8)};
 }
 
 constexpr double kQuoteNumberRight = 1965.3;
 inline const char* const kQuoteNumber = "20240517";
-inline FontSpec Arial10Bold() { return {"Arial", 10, true, false, kBlack}; }
+inline ReportFont Arial10Bold() { return {"Arial", 10, true, false, kBlack}; }
 
 inline TextBlock ServicesBlock(double top, int lines, const std::string& prefix) {
     TextBlock b;

@@ -24,9 +24,9 @@ std::vector<Page> EveryKindOfOp() {
     odd.ops.push_back(FillRect{{-5.5, 0, 10.25, 1e-3}, 0xFFFFFF});
     odd.ops.push_back(FrameBar{{1, 2, 3, 4}, 0x123456});
     odd.ops.push_back(HLine{-0.0, 2000, 341, 0});
-    odd.ops.push_back(TextRun{10, 20, FontSpec{"Times New Roman", 16, true, true, 0x008000}, ""});
-    odd.ops.push_back(TextRun{0, 0, FontSpec{"", 1, false, true, 0}, std::string("\xC7\xB0\xE7\x00\xFF", 5)});
-    odd.ops.push_back(TextBlock{{100, 685, 1900, 1785.9}, FontSpec{}, {}});
+    odd.ops.push_back(TextRun{10, 20, ReportFont{"Times New Roman", 16, true, true, 0x008000}, ""});
+    odd.ops.push_back(TextRun{0, 0, ReportFont{"", 1, false, true, 0}, std::string("\xC7\xB0\xE7\x00\xFF", 5)});
+    odd.ops.push_back(TextBlock{{100, 685, 1900, 1785.9}, ReportFont{}, {}});
     return {MakeFakePage(1), odd, Page{}, MakeFakePage(3, 2970, 2100)};
 }
 
@@ -61,9 +61,9 @@ TEST(QrpFile, ReadsAStoredFile) {
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_EQ(pages[0].ops.size(), 6u);
     EXPECT_EQ(pages[0].ops[1], PageOp(HLine{100, 2000, 307, kBlack}));
-    EXPECT_EQ(pages[0].ops[2], PageOp(TextRun{1300, 330, FontSpec{"Arial", 10, true}, "OR\xC7" "AMENTO N\xB0: 1234"}));
+    EXPECT_EQ(pages[0].ops[2], PageOp(TextRun{1300, 330, ReportFont{"Arial", 10, true}, "OR\xC7" "AMENTO N\xB0: 1234"}));
     const auto& block = std::get<TextBlock>(pages[0].ops[5]);
-    EXPECT_EQ(block.font, (FontSpec{"Courier New", 10}));
+    EXPECT_EQ(block.font, (ReportFont{"Courier New", 10}));
     ASSERT_EQ(block.lines.size(), 3u);
     EXPECT_EQ(block.lines[1].text, "Janela \xE7");
     EXPECT_EQ(EncodeQrp(pages), bytes.toStdString());
@@ -127,7 +127,7 @@ TEST(QrpFile, RefusesLyingCounts) {
         EXPECT_EQ(MessageOf(Resealed(lying)), "the file is damaged") << "count at " << at;
     }
     // A string length past the end: the family of the text run's font.
-    std::string longName = EncodeQrp({Page{2100, 2970, {TextRun{1, 2, FontSpec{"Arial"}, "x"}}}});
+    std::string longName = EncodeQrp({Page{2100, 2970, {TextRun{1, 2, ReportFont{"Arial"}, "x"}}}});
     const std::size_t family = opCount + 4 + 1 + 16;
     ASSERT_EQ(longName.substr(family + 4, 5), "Arial");
     longName[family + 3] = 0x7F;
@@ -137,7 +137,7 @@ TEST(QrpFile, RefusesLyingCounts) {
 TEST(QrpFile, RefusesValuesNoPageHas) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const auto text = [](FontSpec font) { return Page{2100, 2970, {TextRun{1, 2, font, "x"}}}; };
+    const auto text = [](ReportFont font) { return Page{2100, 2970, {TextRun{1, 2, font, "x"}}}; };
     const Page cases[] = {
         Page{0, 2970, {}},
         Page{2100, -1, {}},
@@ -147,18 +147,18 @@ TEST(QrpFile, RefusesValuesNoPageHas) {
         Page{2100, 2970, {HLine{0, inf, 1, 0}}},
         Page{2100, 2970, {FrameBar{{0, 0, 1, 1e8}, 0}}},
         Page{2100, 2970, {FillRect{{0, 0, 1, 1}, 0x1000000}}},
-        text(FontSpec{"Arial", 0}),
-        text(FontSpec{"Arial", 100000}),
-        text(FontSpec{"Arial", 10, false, false, 0xFF000000}),
+        text(ReportFont{"Arial", 0}),
+        text(ReportFont{"Arial", 100000}),
+        text(ReportFont{"Arial", 10, false, false, 0xFF000000}),
     };
     for (const Page& page : cases) EXPECT_EQ(MessageOf(EncodeQrp({page})), "the file is damaged");
 
     // An unknown op kind, and style bits no font has.
-    std::string kind = EncodeQrp({text(FontSpec{"Arial"})});
+    std::string kind = EncodeQrp({text(ReportFont{"Arial"})});
     const std::size_t op = 12 + 4 + 20;
     kind[op] = 9;
     EXPECT_EQ(MessageOf(Resealed(kind)), "the file is damaged");
-    std::string style = EncodeQrp({text(FontSpec{"Arial"})});
+    std::string style = EncodeQrp({text(ReportFont{"Arial"})});
     style[op + 1 + 16 + 4 + 5 + 4] = 4;
     EXPECT_EQ(MessageOf(Resealed(style)), "the file is damaged");
 }

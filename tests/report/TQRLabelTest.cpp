@@ -145,7 +145,7 @@ class CentredAutoSize : public ::testing::TestWithParam<CentredCase>, private te
 TEST_P(CentredAutoSize, MovesByHalfTheChange) {
     TQRLabel label("Centred");
     label.SetBounds(100, 0, 50, 17);
-    label.SetFont(FontSpec{"Courier New", 10});
+    label.SetFont(ReportFont{"Courier New", 10});
     label.Alignment = TAlignment::taCenter;
     label.SetCaption(std::string(static_cast<std::size_t>(GetParam().chars), 'c'));
     EXPECT_EQ(label.Width(), 8 * GetParam().chars + 1);
@@ -162,7 +162,7 @@ TEST(TQRLabelHeight, RaisedToOneLinePlusOnePixelNeverLowered) {
     testing::App();
     TQRLabel low("Low");
     low.SetBounds(0, 0, 50, 5);
-    low.SetFont(FontSpec{"Courier New", 10});
+    low.SetFont(ReportFont{"Courier New", 10});
     low.SetCaption("x");
     EXPECT_EQ(low.Height(), 16);  // 11 + 4 + 1
     low.SetCaption("");
@@ -204,7 +204,7 @@ TEST_F(TQRLabelTest, LetterheadLinesFitTheirBoxes) {
         EXPECT_EQ(PrintedLines(name), std::vector<std::string>{label.Caption()});
     }
     for (const char* name : {"QRLabel2", "QRLabel3", "QRLabel4"})
-        EXPECT_LE(TextMeasure::Width(FontSpec{"Arial", 9}, Label(name).Caption()), 259) << name;
+        EXPECT_LE(TextMeasure::Width(ReportFont{"Arial", 9}, Label(name).Caption()), 259) << name;
 }
 
 TEST_F(TQRLabelTest, AContactLineTooWideLosesItsEnd) {

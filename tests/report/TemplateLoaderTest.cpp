@@ -64,7 +64,7 @@ TEST_F(TemplateLoaderTest, ReportSettings) {
     EXPECT_TRUE(r.Options.LastPageFooter);
     EXPECT_FALSE(r.Options.Compression);
     EXPECT_TRUE(r.PrintIfEmpty);
-    EXPECT_EQ(r.Font, (FontSpec{"Courier New", 10, false, false, kBlack}));
+    EXPECT_EQ(r.Font, (ReportFont{"Courier New", 10, false, false, kBlack}));
     EXPECT_FALSE(r.Frame.AnySide());
     ASSERT_EQ(r.Functions.size(), 3u);
     EXPECT_EQ(r.Functions[0].Name, "PAGENUMBER");
@@ -91,7 +91,7 @@ TEST_F(TemplateLoaderTest, ReportSettings) {
 struct LabelRow {
     const char* name;
     int left, top, width, height;  // design pixels; an auto-sized label's width is its text's
-    FontSpec font;
+    ReportFont font;
     TAlignment alignment;
     bool autoSize;
     bool parentFont;
@@ -100,7 +100,7 @@ struct LabelRow {
 };
 
 TEST_F(TemplateLoaderTest, Labels) {
-    const FontSpec inherited{"Courier New", 10};
+    const ReportFont inherited{"Courier New", 10};
     const TAlignment L = TAlignment::taLeftJustify, R = TAlignment::taRightJustify, C = TAlignment::taCenter;
     const char* ansi = "ANSI_CHARSET";
     const char* def = "DEFAULT_CHARSET";
@@ -156,7 +156,7 @@ TEST_F(TemplateLoaderTest, RuleAndServicesArea) {
     EXPECT_EQ((std::vector<int>{rule.Left(), rule.Top(), rule.Width(), rule.Height()}), (std::vector<int>{0, 69, 717, 5}));
     const TQRRichText& text = Services();
     EXPECT_EQ((std::vector<int>{text.Left(), text.Top(), text.Width(), text.Height()}), (std::vector<int>{8, 6, 710, 665}));
-    EXPECT_EQ(text.Font, (FontSpec{"Courier New", 9}));
+    EXPECT_EQ(text.Font, (ReportFont{"Courier New", 9}));
     EXPECT_TRUE(text.AutoStretch);
     EXPECT_EQ(text.Alignment, TAlignment::taLeftJustify);
     EXPECT_TRUE(text.Lines.Text().empty());

@@ -11,7 +11,7 @@ using testing::App;
 
 TEST(TextMeasureTest, CourierNewTenPointIsEightPixelsEveryCharacter) {
     App();
-    const FontSpec courier{"Courier New", 10};
+    const ReportFont courier{"Courier New", 10};
     const auto& widths = TextMeasure::Widths(courier, 13);
     for (int b = 0x20; b < 0x100; ++b) {
         if (b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
@@ -19,7 +19,7 @@ TEST(TextMeasureTest, CourierNewTenPointIsEightPixelsEveryCharacter) {
     }
     EXPECT_EQ(TextMeasure::Width(courier, std::string(87, 'x')), 696);
     EXPECT_EQ(TextMeasure::Width(courier, std::string(88, 'x')), 704);
-    EXPECT_EQ(TextMeasure::Width(FontSpec{"Courier New", 10, true}, std::string(10, 'W')), 80);
+    EXPECT_EQ(TextMeasure::Width(ReportFont{"Courier New", 10, true}, std::string(10, 'W')), 80);
 }
 
 struct AdvanceCase {
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdvanceRounding,
                                            AdvanceCase{0, 12, 0}));
 
 struct WidthCase {
-    FontSpec font;
+    ReportFont font;
     const char* utf8;
     int expected;
     friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.font.family << " " << c.font.pointSize << " '" << c.utf8 << "'"; }
@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextMeasureTest, OddPixelHeightsUseTheirOwnTable) {
     App();
-    EXPECT_EQ(TextMeasure::Widths(FontSpec{"Arial"}, 9)['T'], 6);
-    EXPECT_EQ(TextMeasure::Widths(FontSpec{"Times New Roman"}, 9)['A'], 7);
-    EXPECT_EQ(TextMeasure::Widths(FontSpec{"Arial"}, 15)['M'], 13);
+    EXPECT_EQ(TextMeasure::Widths(ReportFont{"Arial"}, 9)['T'], 6);
+    EXPECT_EQ(TextMeasure::Widths(ReportFont{"Times New Roman"}, 9)['A'], 7);
+    EXPECT_EQ(TextMeasure::Widths(ReportFont{"Arial"}, 15)['M'], 13);
 }
 
 }  // namespace

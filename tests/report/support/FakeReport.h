@@ -20,9 +20,9 @@ inline Page MakeFakePage(int number, double width = 2100, double height = 2970) 
     page.ops.push_back(FrameBar{{100, 100, width - 200, 3}, kBlack});
     page.ops.push_back(FrameBar{{100, 337, width - 200, 3}, kBlack});
     page.ops.push_back(HLine{100, width - 100, 400, kGreen});
-    FontSpec font{"Arial", 12, true, false, kBlack};
+    ReportFont font{"Arial", 12, true, false, kBlack};
     page.ops.push_back(TextRun{150, 250, font, "Page " + std::to_string(number)});
-    TextBlock block{{100, 500, width - 200, 800}, FontSpec{"Courier New", 10, false, false, 0x112233}, {}};
+    TextBlock block{{100, 500, width - 200, 800}, ReportFont{"Courier New", 10, false, false, 0x112233}, {}};
     for (int line = 0; line < 3; ++line)
         block.lines.push_back({560.0 + 45 * line, "Line " + std::to_string(line + 1) + " of page " + std::to_string(number)});
     page.ops.push_back(block);

@@ -1,10 +1,10 @@
-#include "FontSpec.h"
+#include "ReportFont.h"
 
 #include <cmath>
 
 namespace tavelo::report {
 
-int FontSpec::PixelHeight(double dpi) const {
+int ReportFont::PixelHeight(double dpi) const {
     return static_cast<int>(std::floor(pointSize * dpi / 72.0 + 0.5));
 }
 
@@ -20,11 +20,11 @@ QString ResolvedFamily(const std::string& family) {
 #endif
 }
 
-QFont ToQFont(const FontSpec& spec, double dpi) {
-    QFont font(ResolvedFamily(spec.family));
-    font.setPixelSize(std::max(1, spec.PixelHeight(dpi)));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+QFont ToQFont(const ReportFont& reportFont, double dpi) {
+    QFont font(ResolvedFamily(reportFont.family));
+    font.setPixelSize(std::max(1, reportFont.PixelHeight(dpi)));
+    font.setBold(reportFont.bold);
+    font.setItalic(reportFont.italic);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setStyleStrategy(QFont::PreferMatch);
