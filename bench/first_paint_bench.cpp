@@ -1,0 +1,183 @@
+// Start-up to first paint, timed from inside the process; bench/quote-startup drives it.
+//
+//   first_paint_bench MODE [--t0=NS]
+//   first_paint_bench --launch MODE     takes the clock, then execs itself with --t0, so the
+//                                       figures include exec, dynamic linking and static set-up
+// MODE:
+//   quote       the real main form and quote job on the hand-off folder; ends on the first paint
+//               of the preview's page view that shows a page
+//   quote-all   the same, but ends once every page is generated (the preview's cancel command
+//               turns off); also prints the page count and how often the page view painted
+//   empty       a plain QApplication and an empty QWidget, show(); ends on its first paint
+//   empty-max   the same with showMaximized(), as the preview opens
+//
+// Prints one line of milestones in milliseconds from t0 (CLOCK_MONOTONIC), e.g.
+//   mode=quote main=4.1 app=21.0 preview_show=35.2 view_paint=60.3 page_paint=60.3 painted=66.0
+// and ends at once with std::_Exit(0), skipping all teardown.
+#include "Application.h"
+#include "Orcamento.h"
+#include "PageView.h"
+#include "QRPreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using tavelo::report::TQRPreview;
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t t0 = 0;
+std::string mode;
+std::string line;
+int viewPaints = 0;  // paints of the page view while the pages are generated
+
+void Mark(const char* name, std::int64_t at = NowNs()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %s=%.2f", name, static_cast<double>(at - t0) / 1e6);
+    line += buf;
+}
+
+[[noreturn]] void Finish() {
+    std::printf("mode=%s%s\n", mode.c_str(), line.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+TQRPreview* PreviewOf(QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget ? qobject_cast<TQRPreview*>(widget->window()) : nullptr;
+}
+
+// Watches the whole application: the preview's first show, its page view's first paints, and
+// (quote-all) the end of the generation.
+class QuoteWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (passing_) return false;
+        if (event->type() == QEvent::Show && !shown_) {
+            if (TQRPreview* preview = PreviewOf(watched); preview && watched == preview) {
+                shown_ = true;
+                Mark("preview_show");
+                if (mode == "quote-all") WatchGeneration(preview);
+            }
+        }
+        if (event->type() != QEvent::Paint) return false;
+        TQRPreview* preview = PreviewOf(watched);
+        if (!preview || watched != preview->View()->viewport()) return false;
+        if (mode == "quote-all") {
+            ++viewPaints;
+            return false;
+        }
+        const std::int64_t now = NowNs();
+        if (!viewPainted_) {
+            viewPainted_ = true;
+            Mark("view_paint", now);
+        }
+        if (!preview->View()->CurrentPage()) return false;
+        Mark("page_paint", now);
+        // Let the page paint through the scroll area's own filter, then stop the clock.
+        passing_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        Mark("painted");
+        char buf[32];
+        std::snprintf(buf, sizeof buf, " pages_then=%d", preview->PageCount());
+        line += buf;
+        Finish();
+    }
+
+private:
+    void WatchGeneration(TQRPreview* preview) {
+        QAction* cancel = preview->Action(TQRPreview::Command::Cancel);
+        connect(cancel, &QAction::changed, this, [preview, cancel] {
+            if (cancel->isEnabled() || preview->PageCount() == 0) return;
+            Mark("all_pages");
+            line += " pages=" + std::to_string(preview->PageCount()) + " view_paints=" + std::to_string(viewPaints);
+            Finish();
+        });
+    }
+
+    bool passing_ = false;
+    bool shown_ = false;
+    bool viewPainted_ = false;
+};
+
+class EmptyWatch : public QObject {
+public:
+    explicit EmptyWatch(QWidget* window) : window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || watched != window_) return false;
+        Mark("view_paint");
+        Finish();
+    }
+
+private:
+    QWidget* window_;
+};
+
+int RunQuote(char* program) {
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QuoteWatch watch;
+    return tavelo::RunProgram(argc, argv, [&](TApplication& app) {
+        Mark("app");
+        app.installEventFilter(&watch);
+        app.CreateForm(OrcamentoForm1);
+    });
+}
+
+int RunEmpty(char* program, bool maximized) {
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    Mark("app");
+    QWidget window;
+    EmptyWatch watch(&window);
+    app.installEventFilter(&watch);
+    if (maximized) window.showMaximized();
+    else window.show();
+    return app.exec();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: first_paint_bench [--launch] quote|quote-all|empty|empty-max [--t0=NS]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::int64_t atMain = NowNs();
+    if (argc >= 3 && std::strcmp(argv[1], "--launch") == 0) {
+        const std::string stamp = "--t0=" + std::to_string(NowNs());
+        char* args[] = {argv[0], argv[2], const_cast<char*>(stamp.c_str()), nullptr};
+        execv("/proc/self/exe", args);
+        std::perror("execv");
+        return 1;
+    }
+    if (argc < 2) return Usage();
+    mode = argv[1];
+    t0 = atMain;
+    if (argc >= 3 && std::strncmp(argv[2], "--t0=", 5) == 0) t0 = std::strtoll(argv[2] + 5, nullptr, 10);
+    Mark("main", atMain);
+    if (mode == "quote" || mode == "quote-all") return RunQuote(argv[0]);
+    if (mode == "empty" || mode == "empty-max") return RunEmpty(argv[0], mode == "empty-max");
+    return Usage();
+}
