@@ -78,7 +78,9 @@ TQRPreview::TQRPreview(ReportSource& report, QWidget* parent)
     actions_.resize(static_cast<std::size_t>(Command::ZoomOut) + 1);
 
     const auto icon = [this](const char* theme, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(fallback));
+        // The fallback is built only when the desktop's theme lacks the icon.
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(theme));
+        return themed.isNull() ? style()->standardIcon(fallback) : themed;
     };
     AddCommand(Command::ZoomToFit, tr("Zoom to fit"), icon("zoom-fit-best", QStyle::SP_TitleBarMaxButton),
                [this] { view_->ZoomToFit(); });
@@ -199,8 +201,10 @@ void TQRPreview::ShowPages(std::shared_ptr<PageStore> pages) {
 
 void TQRPreview::PageAdded() {
     if (current_ < 0) current_ = 0;
-    // A new page may move the store's pages: the page on view is taken again, in its place.
-    view_->SetPage(&pages_->At(current_), PageView::Scroll::Keep);
+    // A new page may move the store's pages: the page on view is taken again when it moved, and
+    // only then, so that the page on view is not repainted for every page made behind it.
+    const Page* onView = &pages_->At(current_);
+    if (view_->CurrentPage() != onView) view_->SetPage(onView, PageView::Scroll::Keep);
     UpdateStatus();
 }
 
