@@ -30,10 +30,14 @@ struct FillRect {
 };
 
 // One side of a frame: a bar of the frame colour, drawn at least one device pixel thick across
-// its thin dimension.
+// its thin dimension. A raster device keeps the frame's own edge exact: the left or top edge of a
+// near bar (left and top sides), the right or bottom edge of a far one, so that all four sides
+// come out equally thick.
 struct FrameBar {
+    enum class Anchor : unsigned char { Near, Far };
     RectT rect;
     Rgb color = kBlack;
+    Anchor anchor = Anchor::Near;
     bool operator==(const FrameBar&) const = default;
 };
 

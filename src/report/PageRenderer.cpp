@@ -31,9 +31,17 @@ struct Painter {
 
     void operator()(const FrameBar& op) const {
         QRect r = Snapped(op.rect, s);
-        // Thin sides never vanish on a coarse device.
-        if (op.rect.width < op.rect.height) r.setWidth(std::max(1, r.width()));
-        else r.setHeight(std::max(1, r.height()));
+        const bool vertical = op.rect.width < op.rect.height;
+        // The thickness is rounded on its own, never below one pixel, from the frame's own edge.
+        const int thick = std::max(1, static_cast<int>(std::lround((vertical ? op.rect.width : op.rect.height) * s)));
+        const bool far = op.anchor == FrameBar::Anchor::Far;
+        if (vertical) {
+            if (far) r.setLeft(r.right() + 1 - thick);
+            else r.setWidth(thick);
+        } else {
+            if (far) r.setTop(r.bottom() + 1 - thick);
+            else r.setHeight(thick);
+        }
         p.fillRect(r, ToColor(op.color));
     }
 

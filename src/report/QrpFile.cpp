@@ -20,7 +20,8 @@ constexpr std::string_view kMagic{"TQRP\r\n\x1A\n", 8};
 constexpr std::size_t kHeaderBytes = kMagic.size() + 2 + 2 + 4;
 constexpr std::size_t kTrailerBytes = 4;
 
-enum class OpKind : std::uint8_t { Fill, Frame, Line, Text, Block };
+// FrameFar came after the first files were written: a frame side anchored at its far edge.
+enum class OpKind : std::uint8_t { Fill, Frame, Line, Text, Block, FrameFar };
 
 // The smallest encodings, which bound every count a file may claim.
 constexpr std::size_t kMinPageBytes = 8 + 8 + 4;
@@ -85,7 +86,9 @@ public:
     }
 
     void operator()(const FillRect& op) { Filled(OpKind::Fill, op); }
-    void operator()(const FrameBar& op) { Filled(OpKind::Frame, op); }
+    void operator()(const FrameBar& op) {
+        Filled(op.anchor == FrameBar::Anchor::Far ? OpKind::FrameFar : OpKind::Frame, op);
+    }
     void operator()(const HLine& op) {
         Kind(OpKind::Line);
         F64(op.left);
@@ -195,6 +198,11 @@ public:
         switch (static_cast<OpKind>(U8())) {
         case OpKind::Fill: return Filled<FillRect>();
         case OpKind::Frame: return Filled<FrameBar>();
+        case OpKind::FrameFar: {
+            FrameBar op = Filled<FrameBar>();
+            op.anchor = FrameBar::Anchor::Far;
+            return op;
+        }
         case OpKind::Line: {
             HLine op;
             op.left = Coordinate();

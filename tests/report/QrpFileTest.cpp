@@ -23,6 +23,7 @@ std::vector<Page> EveryKindOfOp() {
     odd.heightTenths = 2794;
     odd.ops.push_back(FillRect{{-5.5, 0, 10.25, 1e-3}, 0xFFFFFF});
     odd.ops.push_back(FrameBar{{1, 2, 3, 4}, 0x123456});
+    odd.ops.push_back(FrameBar{{5, 6, 7, 8}, 0x654321, FrameBar::Anchor::Far});
     odd.ops.push_back(HLine{-0.0, 2000, 341, 0});
     odd.ops.push_back(TextRun{10, 20, ReportFont{"Times New Roman", 16, true, true, 0x008000}, ""});
     odd.ops.push_back(TextRun{0, 0, ReportFont{"", 1, false, true, 0}, std::string("\xC7\xB0\xE7\x00\xFF", 5)});
