@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "QtText.h"
 #include "PdfDocumentFilter.h"
+#include "PropertyReader.h"
 #include "TemplateLoader.h"
 
 #include <QIcon>
@@ -66,59 +67,42 @@ void TOrcamentoForm1::BindReportComponents(const std::vector<TQuickRep*>& report
 
 namespace {
 
-TAdsServerTypes ServerTypesOf(const QJsonValue& value) {
-    TAdsServerTypes types;
-    for (const QJsonValue& v : value.toArray()) {
-        const QString name = v.toString();
-        if (name == "stADS_LOCAL") types = TAdsServerTypes::FromMask(types.Mask() | stADS_LOCAL);
-        else if (name == "stADS_REMOTE") types = TAdsServerTypes::FromMask(types.Mask() | stADS_REMOTE);
-        else if (name == "stADS_AIS") types = TAdsServerTypes::FromMask(types.Mask() | stADS_AIS);
-        else throw EResourceError("Invalid property value " + tavelo::FromQString(name));
+TAdsServerTypes ServerTypesOf(tavelo::report::PropertyReader& p) {
+    std::uint16_t mask = 0;
+    for (const std::string& name : p.Set("AdsServerTypes")) {
+        if (name == "stADS_LOCAL") mask |= stADS_LOCAL;
+        else if (name == "stADS_REMOTE") mask |= stADS_REMOTE;
+        else if (name == "stADS_AIS") mask |= stADS_AIS;
+        else p.Invalid("AdsServerTypes");
     }
-    return types;
-}
-
-std::string AnsiProperty(const QJsonObject& properties, const char* key) {
-    return tavelo::Utf8ToAnsi(properties.value(key).toString().toStdString());
-}
-
-void CheckKnownProperties(const QJsonObject& properties, std::initializer_list<const char*> known,
-                          const std::string& component) {
-    for (const QString& key : properties.keys())
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-            throw EResourceError("Error reading " + component + "." + tavelo::FromQString(key) +
-                                 ": Property does not exist");
+    return TAdsServerTypes::FromMask(mask);
 }
 
 }  // namespace
 
+// The form's database components; their properties are read as strictly as the report's.
 bool TOrcamentoForm1::LoadDatabaseComponent(const QJsonObject& component) {
     const QString cls = component.value("class").toString();
     const std::string name = tavelo::FromQString(component.value("name").toString());
-    const QJsonObject p = component.value("properties").toObject();
+    tavelo::report::PropertyReader p(component.value("properties").toObject(), name);
     if (cls == "TAdsConnection") {
-        CheckKnownProperties(p, {"AliasName", "AdsServerTypes"}, name);
         adsConnection_ = std::make_unique<TAdsConnection>(name);
-        adsConnection_->SetAliasName(AnsiProperty(p, "AliasName"));
-        adsConnection_->SetAdsServerTypes(ServerTypesOf(p.value("AdsServerTypes")));
+        adsConnection_->SetAliasName(p.Text("AliasName", ""));
+        adsConnection_->SetAdsServerTypes(ServerTypesOf(p));
         AdsConnection1 = adsConnection_.get();
-        return true;
-    }
-    if (cls == "TAdsSettings") {
-        CheckKnownProperties(p, {"DateFormat", "AdsServerTypes"}, name);
+    } else if (cls == "TAdsSettings") {
         adsSettings_ = std::make_unique<TAdsSettings>(name);
-        adsSettings_->SetDateFormat(AnsiProperty(p, "DateFormat"));
-        adsSettings_->SetAdsServerTypes(ServerTypesOf(p.value("AdsServerTypes")));
+        adsSettings_->SetDateFormat(p.Text("DateFormat", ""));
+        adsSettings_->SetAdsServerTypes(ServerTypesOf(p));
         AdsSettings1 = adsSettings_.get();
-        return true;
-    }
-    if (cls == "TAdsTable") {
-        CheckKnownProperties(p, {}, name);
+    } else if (cls == "TAdsTable") {
         table_ = std::make_unique<TAdsTable>(name);
         Table1 = table_.get();
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    p.Finish();
+    return true;
 }
 
 void TOrcamentoForm1::FormCreate(TForm*) {
