@@ -15,9 +15,7 @@
 #include <string>
 
 // The form resource is embedded in the main form's library.
-inline void InitFormResource() {
-    Q_INIT_RESOURCE(Orcamento);
-}
+inline void InitFormResource() { Q_INIT_RESOURCE(Orcamento); }
 
 namespace tavelo::bench {
 
@@ -57,9 +55,9 @@ public:
 
     // Paragraphs of about 150 characters of varied words until the text has `bytes` bytes.
     static std::string ServicesText(std::size_t bytes) {
-        static const char* const words[] = {"porta", "de", "madeira", "macica", "com", "acabamento", "em", "verniz",
-                                            "fosco,", "dobradicas", "ocultas", "e", "puxador", "de", "aluminio;",
-                                            "instalacao", "inclusa."};
+        static const char* const words[] = {"porta",   "de",     "madeira",   "macica",     "com",     "acabamento",
+                                            "em",      "verniz", "fosco,",    "dobradicas", "ocultas", "e",
+                                            "puxador", "de",     "aluminio;", "instalacao", "inclusa."};
         std::string text;
         std::size_t i = 0, paragraph = 0;
         while (text.size() < bytes) {

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace tavelo::adt;
@@ -29,8 +29,8 @@ public:
     // A table of `records` records whose first `deleted` are marked deleted, each with a memo
     // Servico of `memoBytes` bytes, written once per shape.
     std::string Table(std::int64_t records, std::int64_t deleted, std::size_t memoBytes) {
-        const std::string name = "t" + std::to_string(records) + "-" + std::to_string(deleted) + "-" +
-                                 std::to_string(memoBytes);
+        const std::string name =
+            "t" + std::to_string(records) + "-" + std::to_string(deleted) + "-" + std::to_string(memoBytes);
         if (made_.insert(name).second) {
             std::string text;
             while (text.size() < memoBytes) text += "Cozinha planejada em MDF, laca fosca.\r\n";
@@ -70,9 +70,7 @@ void OpenAndRead(benchmark::State& state, const std::string& tableName) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_OpenAndReadServico(benchmark::State& state) {
-    OpenAndRead(state, Folder().Table(state.range(0), 0, 64));
-}
+void BM_OpenAndReadServico(benchmark::State& state) { OpenAndRead(state, Folder().Table(state.range(0), 0, 64)); }
 BENCHMARK(BM_OpenAndReadServico)->Arg(1)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenAfterDeletedRecords(benchmark::State& state) {

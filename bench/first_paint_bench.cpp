@@ -151,8 +151,10 @@ int RunEmpty(char* program, bool maximized) {
     QWidget window;
     EmptyWatch watch(&window);
     app.installEventFilter(&watch);
-    if (maximized) window.showMaximized();
-    else window.show();
+    if (maximized)
+        window.showMaximized();
+    else
+        window.show();
     return app.exec();
 }
 

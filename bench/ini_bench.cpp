@@ -24,10 +24,12 @@ std::string Entry(int i) {
 }
 
 std::string Quote() {
-    std::string text = "[Registro]\r\nNumeroOrc=2024/0153\r\n"
-                       "[Destinatario]\r\nNome=Jo\xE3o Concei\xE7\xE3o\r\nEndereco=Rua das Ac\xE1" "cias\r\n"
-                       "Numero=120\r\nBairro=Centro\r\nCep=13400-000\r\nCidade=Piracicaba\r\nUF=SP\r\n"
-                       "[QtdeTelefones]\r\nNumeroTelefones=1000\r\n";
+    std::string text =
+        "[Registro]\r\nNumeroOrc=2024/0153\r\n"
+        "[Destinatario]\r\nNome=Jo\xE3o Concei\xE7\xE3o\r\nEndereco=Rua das Ac\xE1"
+        "cias\r\n"
+        "Numero=120\r\nBairro=Centro\r\nCep=13400-000\r\nCidade=Piracicaba\r\nUF=SP\r\n"
+        "[QtdeTelefones]\r\nNumeroTelefones=1000\r\n";
     for (int i = 1; i <= kEntries; ++i) text += Entry(i);
     return text + "[PDF_Servicos]\r\nGerarPDF=S\r\nCaminho=C:\\Tavelo\\PDF\\Orc.pdf\r\n";
 }

@@ -30,9 +30,10 @@ namespace {
 constexpr int kLinesPerPage = 64;  // Courier New 9 fills the services box with about this many
 
 std::vector<std::string> DenseLines(int page) {
-    static const char* const words[] = {"porta", "armário", "gaveta", "MDF", "18mm", "laca", "branca", "puxador",
-                                        "(inox)", "dobradiça", "c/", "amortecedor", "cedro", "verniz", "R$", "1.250,00",
-                                        "instalação", "prateleira", "0,60", "x", "2,10", "m", "cozinha", "planejada"};
+    static const char* const words[] = {"porta",  "armário", "gaveta", "MDF",       "18mm",       "laca",
+                                        "branca", "puxador", "(inox)", "dobradiça", "c/",         "amortecedor",
+                                        "cedro",  "verniz",  "R$",     "1.250,00",  "instalação", "prateleira",
+                                        "0,60",   "x",       "2,10",   "m",         "cozinha",    "planejada"};
     std::mt19937 random(static_cast<unsigned>(page));
     std::vector<std::string> lines;
     for (int i = 0; i < kLinesPerPage; ++i) {
@@ -79,7 +80,8 @@ void PeakMemory(benchmark::State& state) {
 }
 
 void PerPage(benchmark::State& state, int pages, double bytes) {
-    state.counters["time/page"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time/page"] =
+        benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["kB/page"] = bytes / pages / 1000.0;
 }
 
@@ -102,10 +104,20 @@ void BM_PdfExport(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfExport)
     ->ArgNames({"pages", "threads"})
-    ->Args({1, 0})->Args({10, 0})->Args({100, 0})->Args({1000, 0})
-    ->Args({100, 1})->Args({100, 2})->Args({100, 3})
-    ->Args({1, 1})->Args({1, 2})->Args({1, 3})->Args({1, 4})->Args({1, 7})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Args({100, 3})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
+    ->Args({1, 4})
+    ->Args({1, 7})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const TextBlock& ServicesOf(const Page& page) { return std::get<TextBlock>(page.ops.back()); }
 
@@ -133,7 +145,7 @@ void BM_WriteFile(benchmark::State& state) {
     const std::string& bytes = memory.MemoryOutput();
     const std::string path = (std::filesystem::temp_directory_path() / "tavelo-pdf-bench-write.pdf").string();
     for (auto _ : state) {
-        OutputFile file(path);
+        tavelo::OutputFile file(path);
         for (std::size_t at = 0; at < bytes.size(); at += 12000) file.Write(std::string_view(bytes).substr(at, 12000));
         file.Commit();
     }
@@ -179,7 +191,14 @@ void BM_QtTextDocumentPrint(benchmark::State& state) {
     }
     PerPage(state, count, static_cast<double>(bytes));
 }
-BENCHMARK(BM_QtTextDocumentPrint)->ArgName("pages")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtTextDocumentPrint)
+    ->ArgName("pages")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -21,13 +21,16 @@ Page QuotePage(int number) {
     page.ops.push_back(FillRect{{100, 100, 1900, 240.8}, kWhite});
     for (int i = 0; i < 6; ++i)
         page.ops.push_back(TextRun{120, 150.0 + 30 * i, label, "Rua das Oficinas, 123 - Centro - Fone (11) 5555-0000"});
-    page.ops.push_back(TextRun{1300, 330, bold, "OR\xC7" "AMENTO N\xB0: " + std::to_string(1000 + number)});
+    page.ops.push_back(TextRun{1300, 330, bold,
+                               "OR\xC7"
+                               "AMENTO N\xB0: " +
+                                   std::to_string(1000 + number)});
     page.ops.push_back(HLine{100, 2000, 307, kBlack});
     page.ops.push_back(FillRect{{100, 341, 1900, 344}, kWhite});
     for (int i = 0; i < 8; ++i)
         page.ops.push_back(TextRun{120, 380.0 + 38 * i, label, "Destinat\xE1rio, endere\xE7o e contactos"});
-    for (const RectT bar : {RectT{100, 685, 1900, 3}, RectT{100, 685, 3, 1786}, RectT{1997, 685, 3, 1786},
-                            RectT{100, 2468, 1900, 3}})
+    for (const RectT bar :
+         {RectT{100, 685, 1900, 3}, RectT{100, 685, 3, 1786}, RectT{1997, 685, 3, 1786}, RectT{100, 2468, 1900, 3}})
         page.ops.push_back(FrameBar{bar, kBlack});
     TextBlock services{{110, 700, 1880, 1760}, ReportFont{"Courier New", 10, false, false, kBlack}, {}};
     for (int line = 0; line < 40; ++line)

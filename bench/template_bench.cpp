@@ -25,8 +25,9 @@ BENCHMARK(BM_DesignPage)->Arg(0)->Arg(4000)->Unit(benchmark::kMicrosecond);
 void BM_SetCaption(benchmark::State& state) {
     BenchTemplate t;
     TQRLabel& label = t.Label("QRLabel14");
-    const std::string entries = "Fone: (41) 3333-1234 - E-mail: maria@exemplo.com.br\r"
-                                "Fone: (41) 99876-5432 - E-mail: joao@exemplo.com.br\r";
+    const std::string entries =
+        "Fone: (41) 3333-1234 - E-mail: maria@exemplo.com.br\r"
+        "Fone: (41) 99876-5432 - E-mail: joao@exemplo.com.br\r";
     for (auto _ : state) label.SetCaption(entries);
 }
 BENCHMARK(BM_SetCaption)->Unit(benchmark::kMicrosecond);

@@ -22,8 +22,7 @@ void ReadValues(const AdtFile& table, const MemoFile* memo, std::uint64_t number
     for (const FieldDescriptor& field : table.Fields()) {
         try {
             (void)FieldText(field, record, memo);
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
     }
 }
 
@@ -39,13 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::unique_ptr<MemoFile> memo;
         try {
             memo = std::make_unique<MemoFile>(std::make_unique<MemorySource>(memoBytes), "memo");
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
         const AdtFile table(std::make_unique<MemorySource>(tableBytes), "table");
         if (const std::uint64_t first = table.NextVisible(1); first != 0) ReadValues(table, memo.get(), first);
         const std::uint64_t last = std::min(table.RecordCount(), kRecordsVisited);
         for (std::uint64_t n = 1; n <= last; ++n) ReadValues(table, memo.get(), n);
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
     return 0;
 }

@@ -13,8 +13,7 @@ void Decode(const std::string& bytes) {
     try {
         const auto pages = tavelo::report::DecodeQrp(bytes);
         if (tavelo::report::EncodeQrp(pages) != bytes) std::abort();
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
 }
 
 }  // namespace

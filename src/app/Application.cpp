@@ -7,8 +7,8 @@
 
 #include <QClipboard>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <cctype>
@@ -18,18 +18,6 @@ TApplication* Application = nullptr;
 namespace {
 
 const QEvent::Type kTerminateEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-std::string MessageOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-}
 
 // Ctrl+C in an error box copies its caption and text, for the user's report to support.
 class CopyBoxText : public QObject {
@@ -65,8 +53,10 @@ std::string TitleFromProgramFile(std::string_view path) {
     std::string title(name);
     for (std::size_t i = 1; i < title.size(); ++i) {
         const auto c = static_cast<unsigned char>(title[i]);
-        if (c < 0x80) title[i] = static_cast<char>(std::tolower(c));
-        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) title[i] = static_cast<char>(c + 0x20);
+        if (c < 0x80)
+            title[i] = static_cast<char>(std::tolower(c));
+        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            title[i] = static_cast<char>(c + 0x20);
     }
     return title;
 }
@@ -77,8 +67,8 @@ std::string MessageWithPeriod(std::string_view message) {
     return text;
 }
 
-std::string ApplicationErrorText(std::string_view className, std::string_view programFile,
-                                 std::string_view where, std::string_view message) {
+std::string ApplicationErrorText(std::string_view className, std::string_view programFile, std::string_view where,
+                                 std::string_view message) {
     std::string text = "Exception ";
     text.append(className).append(" in module ").append(programFile).append(" at ").append(where);
     text.append(".\n").append(MessageWithPeriod(message));
@@ -94,8 +84,7 @@ int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>&
         const auto* ours = dynamic_cast<const Exception*>(&e);
         const std::string text = ApplicationErrorText(ours ? ours->ClassName() : "Exception", app.ExeName(),
                                                       "the creation of the main form", e.what());
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), ToQString(text),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), ToQString(text), QMessageBox::Ok);
         ShowModalBox(box);
         return 1;
     }
@@ -140,9 +129,11 @@ bool TApplication::event(QEvent* e) {
     return QApplication::event(e);
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
-    ShowException(MessageOf(error));
+QMetaObject::Connection TApplication::OnTerminationTaken(QObject* context, std::function<void()> slot) {
+    return connect(this, &TApplication::TerminationTaken, context, std::move(slot));
 }
+
+void TApplication::HandleException(std::exception_ptr error) { ShowException(ExceptionMessage(error)); }
 
 void TApplication::ShowException(std::string_view message) {
     QMessageBox box(QMessageBox::Critical, tavelo::ToQString(title_),
@@ -161,9 +152,7 @@ bool TApplication::notify(QObject* receiver, QEvent* e) {
     }
 }
 
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 int TApplication::Run() {
     if (mainForm_) {

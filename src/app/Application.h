@@ -1,6 +1,8 @@
 #pragma once
 // The application object: title, termination request, error reports and the message loop.
 // No exception ever crosses Qt's event loop: notify() reports what leaves an event handler.
+#include "Host.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -12,14 +14,14 @@
 
 class TForm;
 
-class TApplication : public QApplication {
+class TApplication : public QApplication, public tavelo::Host {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
     // Windows-1252; derived from the program file's name.
-    const std::string& Title() const { return title_; }
+    const std::string& Title() const override { return title_; }
     const std::string& ExeName() const { return exeName_; }
 
     bool MainFormOnTaskBar = false;
@@ -27,10 +29,11 @@ public:
     // Marks the application to end. The request is taken by the message loop after the events
     // queued ahead of it; one made before the loop starts ends the loop at its start.
     void Terminate();
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const override { return terminated_; }
+    QMetaObject::Connection OnTerminationTaken(QObject* context, std::function<void()> slot) override;
 
     // Shows the error message box for the exception.
-    void HandleException(std::exception_ptr error);
+    void HandleException(std::exception_ptr error) override;
     void ShowException(std::string_view message);
 
     // Makes a form (reading its resource: a failure there is not caught) and runs its creation
@@ -44,7 +47,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Dispatches every event that is waiting, then returns.
-    void ProcessMessages();
+    void ProcessMessages() override;
 
     // Shows the main form and runs the message loop until the termination request is taken;
     // then destroys the forms. Returns the exit code.
@@ -81,8 +84,8 @@ std::string TitleFromProgramFile(std::string_view path);
 std::string MessageWithPeriod(std::string_view message);
 
 // The last-resort report of a failure while the main form is made.
-std::string ApplicationErrorText(std::string_view className, std::string_view programFile,
-                                 std::string_view where, std::string_view message);
+std::string ApplicationErrorText(std::string_view className, std::string_view programFile, std::string_view where,
+                                 std::string_view message);
 
 // The program entry's whole life: application object, forms, message loop, exit code.
 int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>& createForms);

@@ -11,9 +11,7 @@
 
 #include <cstdlib>
 
-TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 void TForm::DoCreate() {
     if (!OnCreate) return;
@@ -29,9 +27,7 @@ void TForm::SetCaption(const std::string& ansi) {
     setWindowTitle(tavelo::ToQString(ansi));
 }
 
-void TForm::SetClientSize(int width, int height) {
-    resize(width, height);
-}
+void TForm::SetClientSize(int width, int height) { resize(width, height); }
 
 void TForm::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);

@@ -17,7 +17,8 @@ std::string FromQString(const QString& text) {
     static const auto reverse = [] {
         std::array<unsigned char, 0x10000> table{};
         table.fill('?');
-        for (int b = 0; b < 256; ++b) table[AnsiToUnicode(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
+        for (int b = 0; b < 256; ++b)
+            table[AnsiToUnicode(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
         return table;
     }();
     std::string out;

@@ -15,8 +15,7 @@ namespace {
 struct State {
     std::mutex lock;  // guards connections; the rest is set only while the main form loads
     std::vector<std::string> connections;
-    std::uint16_t serverTypes = AdsEngine::kLocalServer | AdsEngine::kRemoteServer |
-                                AdsEngine::kInternetServer;
+    std::uint16_t serverTypes = AdsEngine::kLocalServer | AdsEngine::kRemoteServer | AdsEngine::kInternetServer;
     std::string dateFormat = "MM/dd/ccyy";
 };
 
@@ -44,7 +43,8 @@ void AdsEngine::Connect(const std::string& directory) {
     if ((s.serverTypes & kLocalServer) == 0)
         throw Error(kNoLocalServer,
                     "The local server is not among the selected server types, and no other "
-                    "server is available. Path: " + directory);
+                    "server is available. Path: " +
+                        directory);
     std::error_code ec;
     // An empty path is the current folder.
     if (!std::filesystem::is_directory(directory.empty() ? "." : directory, ec))

@@ -17,9 +17,7 @@ void CheckNotEmpty(TAdsServerTypes types) {
     if (types.Empty()) throw AdsError("At least one server type must be selected.");
 }
 
-bool IsDateLetter(char c) {
-    return std::string_view("dDmMyYcC").find(c) != std::string_view::npos;
-}
+bool IsDateLetter(char c) { return std::string_view("dDmMyYcC").find(c) != std::string_view::npos; }
 
 }  // namespace
 

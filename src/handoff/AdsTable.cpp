@@ -30,17 +30,24 @@ std::string DirectoryPath(const std::string& databaseName) {
 
 std::unique_ptr<TField> MakeField(const TAdsTable& table, const FieldDescriptor& d, int no) {
     switch (d.Type) {
-    case kCharacter: case kCiCharacter: case kVarchar:
-        return std::make_unique<TAdsStringField>(table, d, no);
-    case kMemo: case kOldVarchar: return std::make_unique<TMemoField>(table, d, no);
-    case kBinary: case kImage: case kBlob51: case kBlob52:
-        return std::make_unique<TBlobField>(table, d, no);
+    case kCharacter:
+    case kCiCharacter:
+    case kVarchar: return std::make_unique<TAdsStringField>(table, d, no);
+    case kMemo:
+    case kOldVarchar: return std::make_unique<TMemoField>(table, d, no);
+    case kBinary:
+    case kImage:
+    case kBlob51:
+    case kBlob52: return std::make_unique<TBlobField>(table, d, no);
     case kLogical: return std::make_unique<TBooleanField>(table, d, no);
-    case kNumeric: case kDouble: return std::make_unique<TFloatField>(table, d, no);
-    case kCurrencyDouble: case kMoney: return std::make_unique<TCurrencyField>(table, d, no);
+    case kNumeric:
+    case kDouble: return std::make_unique<TFloatField>(table, d, no);
+    case kCurrencyDouble:
+    case kMoney: return std::make_unique<TCurrencyField>(table, d, no);
     case kDate: return std::make_unique<TDateField>(table, d, no);
     case kTime: return std::make_unique<TTimeField>(table, d, no);
-    case kTimestamp: case kModTime: return std::make_unique<TDateTimeField>(table, d, no);
+    case kTimestamp:
+    case kModTime: return std::make_unique<TDateTimeField>(table, d, no);
     case kInteger: return std::make_unique<TIntegerField>(table, d, no);
     case kShortInteger: return std::make_unique<TSmallintField>(table, d, no);
     case kAutoIncrement: return std::make_unique<TAutoIncField>(table, d, no);
@@ -63,8 +70,7 @@ TAdsTable::TAdsTable(std::string name) : Name(std::move(name)) {}
 TAdsTable::~TAdsTable() { Close(); }
 
 void TAdsTable::CheckInactive() const {
-    if (Active())
-        throw EADSDatabaseError(Name + ": Cannot perform this operation on an open dataset", kDatasetOpen);
+    if (Active()) throw EADSDatabaseError(Name + ": Cannot perform this operation on an open dataset", kDatasetOpen);
 }
 
 void TAdsTable::SetDatabaseName(const std::string& name) {
@@ -95,8 +101,7 @@ void TAdsTable::Open() {
         auto source = FileSource::Open(path, result);
         if (result == FileSource::OpenResult::NotFound)
             throw Error(kTableNotFound, "The specified table does not exist. Table name: " + path);
-        if (!source)
-            throw Error(kTableNotReadable, "The table cannot be opened for reading. Table name: " + path);
+        if (!source) throw Error(kTableNotReadable, "The table cannot be opened for reading. Table name: " + path);
         table_ = std::make_unique<AdtFile>(std::move(source), path);
         OpenMemoFile();
         MakeFields();
@@ -117,8 +122,8 @@ void TAdsTable::OpenMemoFile() {
     FileSource::OpenResult result{};
     auto source = memoPath.empty() ? nullptr : FileSource::Open(memoPath, result);
     if (!source)
-        throw Error(kMemoNotFound, "The table's memo file does not exist or cannot be read. Table name: " +
-                                       table_->Path());
+        throw Error(kMemoNotFound,
+                    "The table's memo file does not exist or cannot be read. Table name: " + table_->Path());
     memo_ = std::make_unique<MemoFile>(std::move(source), memoPath);
 }
 
@@ -131,10 +136,8 @@ void TAdsTable::MakeFields() {
             throw EADSDatabaseError(Name + ": Unicode field type (" + code + ") is not supported.",
                                     kUnsupportedFieldType);
         case FieldKind::Unknown:
-            throw EADSDatabaseError(Name + ": Unknown field type (" + code + ") encountered.",
-                                    kUnknownFieldType);
-        default:
-            fields_.push_back(MakeField(*this, d, ++no));
+            throw EADSDatabaseError(Name + ": Unknown field type (" + code + ") encountered.", kUnknownFieldType);
+        default: fields_.push_back(MakeField(*this, d, ++no));
         }
     }
 }

@@ -19,9 +19,9 @@ public:
     TField& operator=(const TField&) = delete;
 
     const std::string& FieldName() const { return descriptor_.Name; }
-    int FieldNo() const { return fieldNo_; }  // from 1, in the table's order
+    int FieldNo() const { return fieldNo_; }                         // from 1, in the table's order
     std::uint16_t AdsFieldType() const { return descriptor_.Type; }  // the engine's type code
-    std::uint32_t Size() const { return descriptor_.Length; }  // bytes in the record
+    std::uint32_t Size() const { return descriptor_.Length; }        // bytes in the record
     std::uint16_t Decimals() const { return descriptor_.Decimals; }
 
     // The value of the current record as Windows-1252 bytes; empty with no current record.
@@ -38,23 +38,68 @@ private:
 };
 
 // Character kinds (4, 20, 23): the stored characters without their trailing blanks.
-class TStringField : public TField { public: using TField::TField; };
-class TAdsStringField : public TStringField { public: using TStringField::TStringField; };
+class TStringField : public TField {
+public:
+    using TField::TField;
+};
+class TAdsStringField : public TStringField {
+public:
+    using TStringField::TStringField;
+};
 // Binary large objects (6, 7, 51, 52): the stored bytes; memo kinds (5, 8): the whole text.
-class TBlobField : public TField { public: using TField::TField; };
-class TMemoField : public TBlobField { public: using TBlobField::TBlobField; };
+class TBlobField : public TField {
+public:
+    using TField::TField;
+};
+class TMemoField : public TBlobField {
+public:
+    using TBlobField::TBlobField;
+};
 // The other accepted kinds, in their usual text form.
-class TBooleanField : public TField { public: using TField::TField; };
-class TFloatField : public TField { public: using TField::TField; };
-class TCurrencyField : public TFloatField { public: using TFloatField::TFloatField; };
-class TIntegerField : public TField { public: using TField::TField; };
-class TSmallintField : public TIntegerField { public: using TIntegerField::TIntegerField; };
-class TAutoIncField : public TIntegerField { public: using TIntegerField::TIntegerField; };
-class TLargeintField : public TField { public: using TField::TField; };
-class TDateTimeField : public TField { public: using TField::TField; };
-class TDateField : public TDateTimeField { public: using TDateTimeField::TDateTimeField; };
-class TTimeField : public TDateTimeField { public: using TDateTimeField::TDateTimeField; };
-class TBytesField : public TField { public: using TField::TField; };
+class TBooleanField : public TField {
+public:
+    using TField::TField;
+};
+class TFloatField : public TField {
+public:
+    using TField::TField;
+};
+class TCurrencyField : public TFloatField {
+public:
+    using TFloatField::TFloatField;
+};
+class TIntegerField : public TField {
+public:
+    using TField::TField;
+};
+class TSmallintField : public TIntegerField {
+public:
+    using TIntegerField::TIntegerField;
+};
+class TAutoIncField : public TIntegerField {
+public:
+    using TIntegerField::TIntegerField;
+};
+class TLargeintField : public TField {
+public:
+    using TField::TField;
+};
+class TDateTimeField : public TField {
+public:
+    using TField::TField;
+};
+class TDateField : public TDateTimeField {
+public:
+    using TDateTimeField::TDateTimeField;
+};
+class TTimeField : public TDateTimeField {
+public:
+    using TDateTimeField::TDateTimeField;
+};
+class TBytesField : public TField {
+public:
+    using TField::TField;
+};
 
 class TAdsTable {
 public:

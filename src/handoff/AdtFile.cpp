@@ -22,18 +22,25 @@ std::string TableNamed(const std::string& path) { return " Table name: " + path;
 
 FieldKind KindOf(std::uint16_t type) {
     switch (type) {
-    case kCharacter: case kCiCharacter: case kVarchar:
-        return FieldKind::Character;
-    case kMemo: case kOldVarchar:
-        return FieldKind::Memo;
-    case kBinary: case kImage: case kBlob51: case kBlob52:
-        return FieldKind::Blob;
-    case kLogical: case kNumeric: case kDate: case kRowVersion: case kModTime: case kVarBinary:
-        return FieldKind::Value;
-    case kUnicodeCharacter: case kUnicodeVarchar: case kUnicodeMemo:
-        return FieldKind::Unicode;
-    default:
-        return type >= kCode9 && type <= kMoney ? FieldKind::Value : FieldKind::Unknown;
+    case kCharacter:
+    case kCiCharacter:
+    case kVarchar: return FieldKind::Character;
+    case kMemo:
+    case kOldVarchar: return FieldKind::Memo;
+    case kBinary:
+    case kImage:
+    case kBlob51:
+    case kBlob52: return FieldKind::Blob;
+    case kLogical:
+    case kNumeric:
+    case kDate:
+    case kRowVersion:
+    case kModTime:
+    case kVarBinary: return FieldKind::Value;
+    case kUnicodeCharacter:
+    case kUnicodeVarchar:
+    case kUnicodeMemo: return FieldKind::Unicode;
+    default: return type >= kCode9 && type <= kMoney ? FieldKind::Value : FieldKind::Unknown;
     }
 }
 
@@ -41,8 +48,15 @@ std::uint32_t FixedLength(std::uint16_t type) {
     switch (type) {
     case kLogical: return 1;
     case kShortInteger: return 2;
-    case kDate: case kInteger: case kTime: case kAutoIncrement: return 4;
-    case kDouble: case kTimestamp: case kCurrencyDouble: case kMoney: case kRowVersion:
+    case kDate:
+    case kInteger:
+    case kTime:
+    case kAutoIncrement: return 4;
+    case kDouble:
+    case kTimestamp:
+    case kCurrencyDouble:
+    case kMoney:
+    case kRowVersion:
     case kModTime: return 8;
     default: return 0;
     }
@@ -50,8 +64,7 @@ std::uint32_t FixedLength(std::uint16_t type) {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
                return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
            });
 }
@@ -90,8 +103,7 @@ void AdtFile::ReadHeader() {
 }
 
 void AdtFile::ReadDescriptors(std::uint16_t columns) {
-    const std::vector<std::uint8_t> all =
-        source_->ReadBytes(kHeaderSize, std::size_t{kDescriptorSize} * columns);
+    const std::vector<std::uint8_t> all = source_->ReadBytes(kHeaderSize, std::size_t{kDescriptorSize} * columns);
     fields_.reserve(columns);
     for (std::uint16_t i = 0; i < columns; ++i) {
         const std::uint8_t* d = all.data() + std::size_t{kDescriptorSize} * i;
@@ -183,8 +195,7 @@ std::string FindMemoFile(const std::string& tablePath) {
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (EqualsIgnoringAsciiCase(name, wanted) && it->is_regular_file(ec) &&
-            (found.empty() || name < found))
+        if (EqualsIgnoringAsciiCase(name, wanted) && it->is_regular_file(ec) && (found.empty() || name < found))
             found = name;
     }
     return found.empty() ? std::string() : (folder / found).string();

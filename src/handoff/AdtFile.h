@@ -14,12 +14,36 @@ namespace tavelo::adt {
 
 // The engine's field type codes that the table component knows.
 enum FieldType : std::uint16_t {
-    kLogical = 1, kNumeric = 2, kDate = 3, kCharacter = 4, kMemo = 5, kBinary = 6, kImage = 7,
-    kOldVarchar = 8, kCode9 = 9, kDouble = 10, kInteger = 11, kShortInteger = 12, kTime = 13,
-    kTimestamp = 14, kAutoIncrement = 15, kRaw = 16, kCurrencyDouble = 17, kMoney = 18,
-    kLongInteger = 19, kCiCharacter = 20, kRowVersion = 21, kModTime = 22, kVarchar = 23,
-    kVarBinary = 24, kUnicodeCharacter = 26, kUnicodeVarchar = 27, kUnicodeMemo = 28,
-    kGuid = 29, kBlob51 = 51, kBlob52 = 52,
+    kLogical = 1,
+    kNumeric = 2,
+    kDate = 3,
+    kCharacter = 4,
+    kMemo = 5,
+    kBinary = 6,
+    kImage = 7,
+    kOldVarchar = 8,
+    kCode9 = 9,
+    kDouble = 10,
+    kInteger = 11,
+    kShortInteger = 12,
+    kTime = 13,
+    kTimestamp = 14,
+    kAutoIncrement = 15,
+    kRaw = 16,
+    kCurrencyDouble = 17,
+    kMoney = 18,
+    kLongInteger = 19,
+    kCiCharacter = 20,
+    kRowVersion = 21,
+    kModTime = 22,
+    kVarchar = 23,
+    kVarBinary = 24,
+    kUnicodeCharacter = 26,
+    kUnicodeVarchar = 27,
+    kUnicodeMemo = 28,
+    kGuid = 29,
+    kBlob51 = 51,
+    kBlob52 = 52,
 };
 
 enum class FieldKind {
@@ -70,9 +94,7 @@ public:
     std::uint64_t NextVisible(std::uint64_t from) const;
     // Record `number` (from 1 to RecordCount()) whole, prefix included.
     std::vector<std::uint8_t> ReadRecord(std::uint64_t number) const;
-    static bool IsDeleted(std::span<const std::uint8_t> record) {
-        return !record.empty() && (record[0] & 1) != 0;
-    }
+    static bool IsDeleted(std::span<const std::uint8_t> record) { return !record.empty() && (record[0] & 1) != 0; }
 
 private:
     [[noreturn]] void Damaged(const std::string& what) const;

@@ -23,9 +23,11 @@ bool InMemoFile(std::uint16_t type) {
 
 std::string NullValue(std::uint16_t type, std::uint32_t length) {
     switch (type) {
-    case kLogical: case kNumeric: return std::string(length, ' ');
+    case kLogical:
+    case kNumeric: return std::string(length, ' ');
     case kInteger: return StoreU32(0x80000000U);
-    case kTimestamp: case kModTime: return StoreU32(0) + StoreU32(0xFFFFFFFFU);
+    case kTimestamp:
+    case kModTime: return StoreU32(0) + StoreU32(0xFFFFFFFFU);
     case kCurrencyDouble: return StoreU64(0x8000000000000020ULL);
     default: return std::string(length, '\0');
     }
@@ -33,15 +35,13 @@ std::string NullValue(std::uint16_t type, std::uint32_t length) {
 
 std::string Padded(const std::string& name, std::uint16_t type, std::uint32_t length, std::string v) {
     if (v.size() > length)
-        throw std::invalid_argument("value of " + name + " is longer than its " +
-                                    std::to_string(length) + " bytes");
+        throw std::invalid_argument("value of " + name + " is longer than its " + std::to_string(length) + " bytes");
     const std::size_t pad = length - v.size();
     if (KindOf(type) == FieldKind::Character) return v.append(pad, ' ');
     if (type == kNumeric) return std::string(pad, ' ') + v;
     if (FixedLength(type) == 0) return v.append(pad, '\0');
     if (pad != 0)
-        throw std::invalid_argument("value of " + name + " takes exactly " + std::to_string(length) +
-                                    " bytes");
+        throw std::invalid_argument("value of " + name + " takes exactly " + std::to_string(length) + " bytes");
     return v;
 }
 
@@ -53,8 +53,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 }  // namespace
 
-TableWriter& TableWriter::AddField(std::string name, std::uint16_t type, std::uint32_t length,
-                                   std::uint16_t decimals) {
+TableWriter& TableWriter::AddField(std::string name, std::uint16_t type, std::uint32_t length, std::uint16_t decimals) {
     if (name.size() > 128) throw std::invalid_argument("field name longer than 128 bytes: " + name);
     if (fields_.size() >= 0xFFFF) throw std::invalid_argument("too many fields");
     if (length == 0) length = InMemoFile(type) ? kMemoPointerSize : FixedLength(type);
@@ -97,8 +96,8 @@ void TableWriter::Build(std::vector<std::uint8_t>* table, std::vector<std::uint8
     std::vector<std::uint8_t> m(kMemoHeaderSize, 0);
     std::uint32_t nextBlock = kMemoHeaderSize / kMemoBlockSize;
 
-    const bool autoIncrement = std::any_of(fields_.begin(), fields_.end(),
-                                           [](const Field& f) { return f.type == kAutoIncrement; });
+    const bool autoIncrement =
+        std::any_of(fields_.begin(), fields_.end(), [](const Field& f) { return f.type == kAutoIncrement; });
     std::uint32_t nextAutoIncrement = 1;
     std::uint8_t* rec = t.data() + dataOffset;
     for (const Record& r : records_) {
@@ -121,8 +120,8 @@ void TableWriter::Build(std::vector<std::uint8_t>* table, std::vector<std::uint8
                 stored = pointer.append(f.length - std::min(f.length, kMemoPointerSize), '\0');
             }
             if (f.type == kAutoIncrement && r.values[i]) {
-                nextAutoIncrement = std::max(nextAutoIncrement,
-                                             GetU32(reinterpret_cast<const std::uint8_t*>(stored.data())) + 1);
+                nextAutoIncrement =
+                    std::max(nextAutoIncrement, GetU32(reinterpret_cast<const std::uint8_t*>(stored.data())) + 1);
             }
             std::memcpy(rec + offset, stored.data(), std::min<std::size_t>(stored.size(), f.length));
             offset += f.length;

@@ -12,8 +12,7 @@ class TableWriter {
 public:
     // `length` 0 takes the kind's own length (9 for memo and binary kinds); character, numeric
     // and raw kinds need one. Any type code may be written, also ones the reader refuses.
-    TableWriter& AddField(std::string name, std::uint16_t type, std::uint32_t length = 0,
-                          std::uint16_t decimals = 0);
+    TableWriter& AddField(std::string name, std::uint16_t type, std::uint32_t length = 0, std::uint16_t decimals = 0);
     // One value per field, as stored bytes; std::nullopt is the kind's NULL. Character kinds are
     // padded with blanks, numeric ones with blanks in front, raw ones with 0x00; memo and binary
     // values go whole to the memo file; every other kind takes exactly its length.

@@ -32,13 +32,12 @@ std::string CharacterText(std::span<const std::uint8_t> bytes) {
     return std::string(bytes.begin(), end);
 }
 
-std::string MemoText(const FieldDescriptor& field, std::span<const std::uint8_t> bytes,
-                     const MemoFile* memo) {
+std::string MemoText(const FieldDescriptor& field, std::span<const std::uint8_t> bytes, const MemoFile* memo) {
     if (field.Length == kCompressedMemoPointerSize)
         throw Error(kCompressedMemo, "Compressed memo values are not supported. Field: " + field.Name);
     if (field.Length != kMemoPointerSize)
-        throw Error(kTableDamaged, "The memo field " + field.Name + " has a length of " +
-                                       std::to_string(field.Length) + " bytes, not 9.");
+        throw Error(kTableDamaged, "The memo field " + field.Name + " has a length of " + std::to_string(field.Length) +
+                                       " bytes, not 9.");
     const std::uint32_t block = GetU32(bytes.data());
     const std::uint32_t length = GetU32(bytes.data() + 4);
     if (length == 0) return {};
@@ -66,10 +65,9 @@ std::string NumericText(const FieldDescriptor& field, std::span<const std::uint8
     std::string_view digits = s;
     if (digits.front() == '+') digits.remove_prefix(1);
     double value = 0;
-    const bool plain = !digits.empty() &&
-                       digits.find_first_not_of("-0123456789.") == std::string_view::npos;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                           std::chars_format::fixed);
+    const bool plain = !digits.empty() && digits.find_first_not_of("-0123456789.") == std::string_view::npos;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     if (!plain || ec != std::errc() || end != digits.data() + digits.size())
         BadValue(field, "\"" + s + "\" is not a number");
     return FloatToStr(value);
@@ -94,41 +92,42 @@ std::string ValueText(const FieldDescriptor& field, std::span<const std::uint8_t
     switch (field.Type) {
     case kLogical:
         switch (p[0]) {
-        case 'T': case 't': case 'Y': case 'y': return "True";
-        case 'F': case 'f': case 'N': case 'n': return "False";
-        case ' ': case 0: return {};
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y': return "True";
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n': return "False";
+        case ' ':
+        case 0: return {};
         default: BadValue(field, "a logical value is neither T nor F");
         }
-    case kNumeric:
-        return NumericText(field, b);
+    case kNumeric: return NumericText(field, b);
     case kDate: {
         const auto day = static_cast<std::int32_t>(GetU32(p));
         return day == 0 ? std::string() : JulianDayToStr(day);
     }
-    case kDouble:
-        return FloatToStr(GetF64(p));
+    case kDouble: return FloatToStr(GetF64(p));
     case kInteger: {
         const auto v = static_cast<std::int32_t>(GetU32(p));
         return v == std::numeric_limits<std::int32_t>::min() ? std::string() : std::to_string(v);
     }
-    case kShortInteger:
-        return std::to_string(static_cast<std::int16_t>(GetU16(p)));
+    case kShortInteger: return std::to_string(static_cast<std::int16_t>(GetU16(p)));
     case kTime: {
         const std::uint32_t ms = GetU32(p);
         if (ms >= kMillisecondsPerDay) BadValue(field, "the time of day is out of range");
         return TimeToStr(ms);
     }
-    case kTimestamp: case kModTime:
-        return TimestampText(field, p);
-    case kAutoIncrement:
-        return std::to_string(GetU32(p));
+    case kTimestamp:
+    case kModTime: return TimestampText(field, p);
+    case kAutoIncrement: return std::to_string(GetU32(p));
     case kCurrencyDouble:
         if (GetU64(p) == 0x8000000000000020ULL) return {};
         return CurrencyText(GetF64(p));
-    case kMoney:
-        return MoneyToStr(static_cast<std::int64_t>(GetU64(p)));
-    case kRowVersion:
-        return std::to_string(GetU64(p));
+    case kMoney: return MoneyToStr(static_cast<std::int64_t>(GetU64(p)));
+    case kRowVersion: return std::to_string(GetU64(p));
     default:  // 9, raw 16, variable binary 24: the bytes as stored
         return Bytes(b);
     }
@@ -136,14 +135,14 @@ std::string ValueText(const FieldDescriptor& field, std::span<const std::uint8_t
 
 }  // namespace
 
-std::string FieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record,
-                      const MemoFile* memo) {
+std::string FieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record, const MemoFile* memo) {
     if (std::uint64_t{field.Offset} + field.Length > record.size())
         throw Error(kTableDamaged, "The field " + field.Name + " lies outside the record.");
     const auto bytes = record.subspan(field.Offset, field.Length);
     switch (KindOf(field.Type)) {
     case FieldKind::Character: return CharacterText(bytes);
-    case FieldKind::Memo: case FieldKind::Blob: return MemoText(field, bytes, memo);
+    case FieldKind::Memo:
+    case FieldKind::Blob: return MemoText(field, bytes, memo);
     case FieldKind::Value: return ValueText(field, bytes);
     default: return Bytes(bytes);
     }
@@ -184,8 +183,8 @@ std::string FloatToStr(double value) {
 
 std::string MoneyToStr(std::int64_t tenThousandths) {
     const bool negative = tenThousandths < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenThousandths)
-                                             : static_cast<std::uint64_t>(tenThousandths);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(tenThousandths) : static_cast<std::uint64_t>(tenThousandths);
     std::string out = (negative ? "-" : "") + std::to_string(magnitude / 10000);
     if (const std::uint64_t frac = magnitude % 10000; frac != 0) {
         char buf[8];
@@ -201,14 +200,13 @@ std::string JulianDayToStr(std::int64_t julianDay) {
     int year = 0, month = 0, day = 0;
     CivilFromDays(julianDay - kUnixEpochJulianDay, year, month, day);
     if (year < 1 || year > 9999)
-        throw Error(kBadValue, "The stored date (Julian day " + std::to_string(julianDay) +
-                                   ") lies outside the years 1 to 9999.");
+        throw Error(kBadValue,
+                    "The stored date (Julian day " + std::to_string(julianDay) + ") lies outside the years 1 to 9999.");
     return FormatDate(ApplicationFormatSettings(), year, month, day);
 }
 
 std::string TimeToStr(std::uint32_t milliseconds) {
-    if (milliseconds >= kMillisecondsPerDay)
-        throw Error(kBadValue, "The stored time of day is out of range.");
+    if (milliseconds >= kMillisecondsPerDay) throw Error(kBadValue, "The stored time of day is out of range.");
     const std::uint32_t seconds = milliseconds / 1000;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);

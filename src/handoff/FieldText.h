@@ -12,8 +12,7 @@ namespace tavelo::adt {
 
 // `record` is the whole record, prefix included; `memo` may be null when the table has no memo
 // file (a memo value then fails).
-std::string FieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record,
-                      const MemoFile* memo);
+std::string FieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record, const MemoFile* memo);
 
 // Shortest text that reads back as the same double, laid out as the framework's FloatToStr does:
 // plain digits from 1E-4 up to 15 integer digits, else mantissa, "E" and the exponent.

@@ -22,7 +22,10 @@ TEST(TitleFromProgramFile, FollowsTheProgramFileName) {
         {"Orcamento.Tavelo.exe", "Orcamento"},
         {"x", "x"},
         {"", ""},
-        {"Or\xC7" "AMENTO.exe", "Or\xE7" "amento"},
+        {"Or\xC7"
+         "AMENTO.exe",
+         "Or\xE7"
+         "amento"},
     };
     for (const Case& c : cases) EXPECT_EQ(tavelo::TitleFromProgramFile(c.input), c.expected) << c.input;
 }
@@ -53,9 +56,15 @@ TEST(ApplicationErrorText, NamesClassModulePlaceAndMessage) {
 }
 
 TEST(AnsiText, FixedTextsAreWindows1252Bytes) {
-    EXPECT_EQ(tavelo::texts::MainFormCaption(), "Or\xE7" "amento Tavelo");
-    EXPECT_EQ(tavelo::texts::QuoteNumberPrefix(), "OR\xC7" "AMENTO N\xB0: ");
-    EXPECT_EQ(tavelo::texts::ReportTitle(), "Relat\xF3rio de Or\xE7" "amento");
+    EXPECT_EQ(tavelo::texts::MainFormCaption(),
+              "Or\xE7"
+              "amento Tavelo");
+    EXPECT_EQ(tavelo::texts::QuoteNumberPrefix(),
+              "OR\xC7"
+              "AMENTO N\xB0: ");
+    EXPECT_EQ(tavelo::texts::ReportTitle(),
+              "Relat\xF3rio de Or\xE7"
+              "amento");
 }
 
 TEST(AnsiText, EveryByteSurvivesTheQtBoundary) {

@@ -57,7 +57,9 @@ TEST(ApplicationLoop, TerminationRequestedBeforeTheLoopEndsItAtItsStart) {
     bool queuedRan = false;
     QTimer::singleShot(0, [&] { queuedRan = true; });
     struct Made : CountingForm {
-        Made() { OnCreate = [](TForm*) { Application->Terminate(); }; }
+        Made() {
+            OnCreate = [](TForm*) { Application->Terminate(); };
+        }
     };
     Made* form = nullptr;
     app.CreateForm(form);
@@ -72,7 +74,9 @@ TEST(ApplicationLoop, ExceptionInCreationHandlerIsShownOnceAndTheFormStays) {
     TApplication app(argc, argv);
     BoxAnswerer answerer;
     struct Failing : CountingForm {
-        Failing() { OnCreate = [](TForm*) { throw EDatabaseError("Table1: Field 'Servico' not found"); }; }
+        Failing() {
+            OnCreate = [](TForm*) { throw EDatabaseError("Table1: Field 'Servico' not found"); };
+        }
     };
     Failing* form = nullptr;
     app.CreateForm(form);
@@ -95,7 +99,10 @@ TEST(ApplicationLoop, ExceptionInAnEventHandlerIsShownAndTheLoopGoesOn) {
     app.CreateForm(form);
     bool after = false;
     QTimer::singleShot(10, [] { throw Exception("Cannot do it"); });
-    QTimer::singleShot(100, [&] { after = true; form->close(); });
+    QTimer::singleShot(100, [&] {
+        after = true;
+        form->close();
+    });
     EXPECT_EQ(app.Run(), 0);
     ASSERT_EQ(answerer.shown.size(), 1u);
     EXPECT_EQ(answerer.shown[0].text, "Cannot do it.");

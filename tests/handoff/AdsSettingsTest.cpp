@@ -17,8 +17,7 @@ namespace {
 class AdsSettingsTest : public TableFixture {
 protected:
     void TearDown() override {
-        AdsEngine::SetServerTypes(AdsEngine::kLocalServer | AdsEngine::kRemoteServer |
-                                  AdsEngine::kInternetServer);
+        AdsEngine::SetServerTypes(AdsEngine::kLocalServer | AdsEngine::kRemoteServer | AdsEngine::kInternetServer);
         tavelo::ApplicationFormatSettings() = tavelo::FormatSettings{};
         TableFixture::TearDown();
     }

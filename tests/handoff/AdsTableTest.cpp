@@ -73,7 +73,11 @@ const ValueCase kValueCases[] = {
     {"char all blanks", kCharacter, 10, "          ", ""},
     {"char NULL", kCharacter, 10, std::nullopt, ""},
     {"char cut at NUL", kCharacter, 10, std::string("ab\0cd", 5), "ab"},
-    {"char Windows-1252 bytes", kCharacter, 12, "Or\xE7" "amento\xA0", "Or\xE7" "amento\xA0"},
+    {"char Windows-1252 bytes", kCharacter, 12,
+     "Or\xE7"
+     "amento\xA0",
+     "Or\xE7"
+     "amento\xA0"},
     {"char full length", kCharacter, 3, "xyz", "xyz"},
     {"cichar", kCiCharacter, 6, "Ab ", "Ab"},
     {"varchar", kVarchar, 6, "x y", "x y"},
@@ -211,8 +215,8 @@ TEST_F(AdsTableTest, AZeroPrefixIsALiveRecordAndBitZeroMeansDeleted) {
     w.AddField("Servico", kCharacter, 1).AddRecord({"a"}).AddRecord({"b"});
     auto bytes = w.TableBytes();
     const std::size_t first = 400 + 200;
-    bytes[first] = 0x01;          // deleted, though not 0x05
-    bytes[first + 6] = 0x00;      // an older table's live record
+    bytes[first] = 0x01;      // deleted, though not 0x05
+    bytes[first + 6] = 0x00;  // an older table's live record
     WriteBytes("Servicos.tmp", bytes);
     table.Open();
     EXPECT_EQ(Servico(), "b");
@@ -273,8 +277,8 @@ TEST_F(AdsTableTest, RefusesFieldKindsItDoesNotAccept) {
 
 TEST_F(AdsTableTest, AMissingTableNamesTheTableAndThePath) {
     const EADSDatabaseError e = OpenFails();
-    EXPECT_EQ(e.Message(), "Table1: Error 7008: The specified table does not exist. Table name: " +
-                               Dir() + "/Servicos.tmp");
+    EXPECT_EQ(e.Message(),
+              "Table1: Error 7008: The specified table does not exist. Table name: " + Dir() + "/Servicos.tmp");
     EXPECT_EQ(e.ACEErrorCode, kTableNotFound);
 }
 
@@ -295,8 +299,7 @@ TEST_F(AdsTableTest, APipeInPlaceOfTheTableIsRefusedWithoutWaiting) {
 TEST_F(AdsTableTest, AMissingFolderIsRefusedByTheConnectionWithoutTheComponentName) {
     table.SetDatabaseName(Dir() + "/nowhere");
     const EADSDatabaseError e = OpenFails();
-    EXPECT_EQ(e.Message(), "Error 7001: The folder does not exist or is not a folder. Path: " + Dir() +
-                               "/nowhere");
+    EXPECT_EQ(e.Message(), "Error 7001: The folder does not exist or is not a folder. Path: " + Dir() + "/nowhere");
     EXPECT_EQ(e.ACEErrorCode, kFolderNotFound);
 }
 
@@ -325,8 +328,8 @@ TEST_F(AdsTableTest, DirectoryNamesAndConnections) {
 TEST_F(AdsTableTest, SettingsChangeOnlyWhileClosed) {
     WriteTable(OneMemo("x"));
     table.Open();
-    for (const auto& set : std::vector<std::function<void()>>{
-             [&] { table.SetDatabaseName("/tmp"); }, [&] { table.SetTableName("Outra.tmp"); }}) {
+    for (const auto& set : std::vector<std::function<void()>>{[&] { table.SetDatabaseName("/tmp"); },
+                                                              [&] { table.SetTableName("Outra.tmp"); }}) {
         try {
             set();
             ADD_FAILURE() << "no error";
@@ -403,7 +406,11 @@ const MemoCase kMemoCases[] = {
     {"pointer past the end", [](auto& t, auto&) { PutU32(&t[kPointer], 1000); }, false, kMemoDamaged},
     {"length past the end", [](auto& t, auto&) { PutU32(&t[kPointer + 4], 0xFFFFFFFFU); }, false, kMemoDamaged},
     {"block times block size overflows 32 bits",
-     [](auto& t, auto& m) { PutU32(&t[kPointer], 0xFFFFFFFFU); PutU32BE(&m[4], 0xFFFFFFFFU); }, false, kMemoDamaged},
+     [](auto& t, auto& m) {
+         PutU32(&t[kPointer], 0xFFFFFFFFU);
+         PutU32BE(&m[4], 0xFFFFFFFFU);
+     },
+     false, kMemoDamaged},
     {"memo file cut short", [](auto&, auto& m) { m.resize(1030); }, false, kMemoDamaged},
     {"block size 0", [](auto&, auto& m) { PutU32BE(&m[4], 0); }, true, kMemoDamaged},
     {"memo header cut short", [](auto&, auto& m) { m.resize(5); }, true, kMemoDamaged},
@@ -464,11 +471,21 @@ const DamageCase kDamageCases[] = {
     {"descriptors cut short", [](auto& t) { t.resize(500); }, kTableDamaged},
     {"data offset off by one", [](auto& t) { PutU32(&t[0x20], 801); }, kTableDamaged},
     {"column count lies", [](auto& t) { PutU16(&t[0x166], 3); }, kTableDamaged},
-    {"many columns, tiny file", [](auto& t) { PutU16(&t[0x166], 0xFFFF); PutU32(&t[0x20], 400 + 200 * 0xFFFF); }, kTableDamaged},
+    {"many columns, tiny file",
+     [](auto& t) {
+         PutU16(&t[0x166], 0xFFFF);
+         PutU32(&t[0x20], 400 + 200 * 0xFFFF);
+     },
+     kTableDamaged},
     {"record length below the prefix", [](auto& t) { PutU32(&t[0x24], 4); }, kTableDamaged},
     {"field before the prefix", [](auto& t) { PutU32(&t[400 + 131], 3); }, kTableDamaged},
     {"field past the record", [](auto& t) { PutU32(&t[400 + 135], 100); }, kTableDamaged},
-    {"field offset overflows", [](auto& t) { PutU32(&t[400 + 131], 0xFFFFFFF0U); PutU32(&t[400 + 135], 0x20); }, kTableDamaged},
+    {"field offset overflows",
+     [](auto& t) {
+         PutU32(&t[400 + 131], 0xFFFFFFF0U);
+         PutU32(&t[400 + 135], 0x20);
+     },
+     kTableDamaged},
     {"integer of 3 bytes", [](auto& t) { PutU32(&t[600 + 135], 3); }, kTableDamaged},
 };
 
@@ -524,7 +541,9 @@ TEST(SampleTableTest, TheSampleTableHoldsTheSampleTextByteForByte) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(text.size(), 5000u);
     EXPECT_NE(text.find("\r\n"), std::string::npos);
-    EXPECT_NE(text.find("OR\xC7" "AMENTO"), std::string::npos);  // Windows-1252, not UTF-8
+    EXPECT_NE(text.find("OR\xC7"
+                        "AMENTO"),
+              std::string::npos);  // Windows-1252, not UTF-8
     TAdsTable table;
     table.SetDatabaseName(dir);
     table.SetTableName("Servicos.tmp");

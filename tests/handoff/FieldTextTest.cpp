@@ -15,11 +15,24 @@ namespace {
 
 TEST(FieldTextTest, FloatToStrIsShortestAndLaidOutLikeTheFramework) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0"}, {-0.0, "0"}, {1.0, "1"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
-        {100.0, "100"}, {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {1.5e20, "1.5E20"},
-        {0.0001, "0.0001"}, {0.00012, "0.00012"}, {0.00001, "1E-5"}, {-1.25e-7, "-1.25E-7"},
-        {5e-324, "5E-324"}, {1.7976931348623157e308, "1.7976931348623157E308"},
-        {std::numeric_limits<double>::infinity(), "INF"}, {-std::numeric_limits<double>::infinity(), "-INF"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1.0, "1"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {100.0, "100"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {1.5e20, "1.5E20"},
+        {0.0001, "0.0001"},
+        {0.00012, "0.00012"},
+        {0.00001, "1E-5"},
+        {-1.25e-7, "-1.25E-7"},
+        {5e-324, "5E-324"},
+        {1.7976931348623157e308, "1.7976931348623157E308"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
         {std::nan(""), "NAN"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(FloatToStr(value), text) << value;
@@ -27,7 +40,11 @@ TEST(FieldTextTest, FloatToStrIsShortestAndLaidOutLikeTheFramework) {
 
 TEST(FieldTextTest, MoneyHasUpToFourDecimals) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0"}, {10000, "1"}, {12345, "1.2345"}, {-5000, "-0.5"}, {1, "0.0001"},
+        {0, "0"},
+        {10000, "1"},
+        {12345, "1.2345"},
+        {-5000, "-0.5"},
+        {1, "0.0001"},
         {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"},
         {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"},
     };

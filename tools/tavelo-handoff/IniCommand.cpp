@@ -17,7 +17,8 @@ int IniCommand(int argc, char** argv) {
     }
 
     const TIniFile ini(argv[0]);
-    std::string out = asInteger ? std::to_string(ini.ReadInteger(argv[1], argv[2], 0)) : ini.ReadString(argv[1], argv[2], "");
+    std::string out =
+        asInteger ? std::to_string(ini.ReadInteger(argv[1], argv[2], 0)) : ini.ReadString(argv[1], argv[2], "");
     out += '\n';
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fputs("tavelo-handoff ini: cannot write the output\n", stderr);

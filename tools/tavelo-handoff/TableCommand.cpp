@@ -49,12 +49,27 @@ struct KindName {
     std::uint16_t type;
 };
 constexpr KindName kKinds[] = {
-    {"char", kCharacter}, {"cichar", kCiCharacter}, {"varchar", kVarchar}, {"memo", kMemo},
-    {"binary", kBinary}, {"image", kImage}, {"logical", kLogical}, {"numeric", kNumeric},
-    {"date", kDate}, {"double", kDouble}, {"integer", kInteger}, {"short", kShortInteger},
-    {"time", kTime}, {"timestamp", kTimestamp}, {"autoinc", kAutoIncrement}, {"raw", kRaw},
-    {"curdouble", kCurrencyDouble}, {"money", kMoney}, {"rowversion", kRowVersion},
-    {"modtime", kModTime}, {"varbinary", kVarBinary},
+    {"char", kCharacter},
+    {"cichar", kCiCharacter},
+    {"varchar", kVarchar},
+    {"memo", kMemo},
+    {"binary", kBinary},
+    {"image", kImage},
+    {"logical", kLogical},
+    {"numeric", kNumeric},
+    {"date", kDate},
+    {"double", kDouble},
+    {"integer", kInteger},
+    {"short", kShortInteger},
+    {"time", kTime},
+    {"timestamp", kTimestamp},
+    {"autoinc", kAutoIncrement},
+    {"raw", kRaw},
+    {"curdouble", kCurrencyDouble},
+    {"money", kMoney},
+    {"rowversion", kRowVersion},
+    {"modtime", kModTime},
+    {"varbinary", kVarBinary},
 };
 
 struct UsageError : std::runtime_error {
@@ -66,15 +81,20 @@ std::string Escaped(const std::string& value) {
     out.reserve(value.size());
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
         else if (b < 0x20 || b == 0x7F) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02X", b);
             out += buf;
-        } else out += c;
+        } else
+            out += c;
     }
     return out;
 }
@@ -116,8 +136,8 @@ int ListTable(const std::string& file) {
     }
     Print("fields " + std::to_string(table.Fields().size()));
     for (const FieldDescriptor& f : table.Fields())
-        Print("  " + f.Name + " type " + std::to_string(f.Type) + " length " +
-              std::to_string(f.Length) + " decimals " + std::to_string(f.Decimals));
+        Print("  " + f.Name + " type " + std::to_string(f.Type) + " length " + std::to_string(f.Length) + " decimals " +
+              std::to_string(f.Decimals));
     std::string count = "records " + std::to_string(table.RecordCount());
     if (table.HeaderRecordCount() != table.RecordCount())
         count += " (the header says " + std::to_string(table.HeaderRecordCount()) + ")";
@@ -192,7 +212,8 @@ std::string Stored(std::uint16_t type, const std::string& text) {
         if (text == "T" || text == "F") return text;
         throw UsageError("a logical value is T or F: " + text);
     case kDate: return Date(text);
-    case kDouble: case kCurrencyDouble: {
+    case kDouble:
+    case kCurrencyDouble: {
         char* end = nullptr;
         const double v = std::strtod(text.c_str(), &end);
         if (end != text.c_str() + text.size()) throw UsageError("not a number: " + text);
@@ -203,7 +224,8 @@ std::string Stored(std::uint16_t type, const std::string& text) {
     case kAutoIncrement: return StoreU32(Number<std::uint32_t>(text, "auto-increment value"));
     case kRowVersion: return StoreU64(Number<std::uint64_t>(text, "row version"));
     case kTime: return StoreU32(Milliseconds(text));
-    case kTimestamp: case kModTime:
+    case kTimestamp:
+    case kModTime:
         if (text.size() < 19 || text[10] != ' ') throw UsageError("not a timestamp: " + text);
         return Date(std::string_view(text).substr(0, 10)) + StoreU32(Milliseconds(std::string_view(text).substr(11)));
     case kMoney: return Money(text);

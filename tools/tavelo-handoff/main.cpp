@@ -6,10 +6,12 @@
 namespace {
 
 int Usage() {
-    std::fputs("usage: tavelo-handoff ini [--int] FILE SECTION KEY\n"
-               "       tavelo-handoff table FILE\n"
-               "       tavelo-handoff make-table OUT --field NAME:KIND[:LENGTH[:DECIMALS]] ... [--deleted] --record VALUE ...\n",
-               stderr);
+    std::fputs(
+        "usage: tavelo-handoff ini [--int] FILE SECTION KEY\n"
+        "       tavelo-handoff table FILE\n"
+        "       tavelo-handoff make-table OUT --field NAME:KIND[:LENGTH[:DECIMALS]] ... [--deleted] --record VALUE "
+        "...\n",
+        stderr);
     return 2;
 }
 

@@ -1,0 +1,281 @@
+#include "PdfDocumentFilter.h"
+
+#include "AnsiText.h"
+#include "Deflate.h"
+#include "OutputFile.h"
+#include "PdfObjectWriter.h"
+#include "PdfPageContent.h"
+#include "PdfTextImage.h"
+#include "WorkerPool.h"
+
+#include <deque>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+using namespace tavelo;
+using namespace tavelo::report;
+using namespace tavelo::report::pdf;
+
+namespace {
+
+constexpr const char* kProducer = "OrcamentoTavelo";
+
+// Dense 1-bit text gains little from harder compression: level 6 takes nearly three times as
+// long as level 4 for 6 % less.
+constexpr int kImageCompression = 4;
+
+// Pages whose pictures are being drawn ahead of the writer, per drawing thread.
+constexpr std::size_t kPagesAheadPerThread = 2;
+
+// A picture is drawn and compressed in bands of rows, each on whichever thread is free; the
+// bands are fixed, so the bytes do not depend on the threads.
+constexpr int kBandRows = 240;
+
+struct PendingImage {
+    int width = 0, height = 0;
+    std::vector<std::future<DeflateChunk>> bands;
+};
+
+struct PendingPage {
+    int mediaWidth = 0, mediaHeight = 0;
+    std::string content;  // deflated
+    std::vector<PendingImage> images;
+};
+
+// Bytes 0xA1 to 0xFF and ASCII mean the same in PDFDocEncoding as in Windows-1252; anything
+// else makes the text UTF-16 with a byte-order mark.
+std::string TextString(const std::string& ansi) {
+    bool plain = true;
+    for (const char c : ansi) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 0x80 && b <= 0xA0) || b == 0x7F) plain = false;
+    }
+    if (plain) return Literal(ansi);
+    std::string utf16 = "\xFE\xFF";
+    for (const char c : ansi) {
+        const char32_t u = tavelo::AnsiToUnicode(static_cast<unsigned char>(c));
+        utf16 += static_cast<char>((u >> 8) & 0xFF);
+        utf16 += static_cast<char>(u & 0xFF);
+    }
+    return Literal(utf16);
+}
+
+std::string Ref(int number) { return std::to_string(number) + " 0 R"; }
+
+}  // namespace
+
+struct TQRPDFDocumentFilter::Impl {
+    std::string path;
+    std::string title;
+    std::optional<DateTime> date;
+    int threads = 0;
+
+    bool started = false;
+    bool finished = false;
+    std::unique_ptr<OutputFile> file;
+    MemorySink memory;
+    std::unique_ptr<ObjectWriter> writer;
+    std::unique_ptr<WorkerPool> pool;
+    FontResources fonts;
+    std::deque<PendingPage> pending;
+    std::vector<int> pageObjects;
+    int catalog = 0, pages = 0, info = 0, fontDict = 0;
+    DateTime created;
+    double paperWidth = 2100, paperHeight = 2970;
+
+    void WriteOldest();
+    void WriteFonts();
+    void Reset() noexcept;
+};
+
+void TQRPDFDocumentFilter::Impl::Reset() noexcept {
+    pending.clear();  // the pool drops or finishes the pictures; their futures go unread
+    pool.reset();
+    writer.reset();
+    if (file) file->Discard();
+    file.reset();
+    fonts = FontResources();
+    pageObjects.clear();
+    started = false;
+}
+
+void TQRPDFDocumentFilter::Impl::WriteOldest() {
+    PendingPage page = std::move(pending.front());
+    pending.pop_front();
+
+    std::string xobjects;
+    for (std::size_t i = 0; i < page.images.size(); ++i) {
+        PendingImage& image = page.images[i];
+        std::vector<DeflateChunk> bands;
+        for (std::future<DeflateChunk>& band : image.bands) bands.push_back(pool->Await(band));
+        const std::string data = JoinDeflatePieces(bands);
+        const int number = writer->NewObject();
+        std::string dict = "/Type /XObject /Subtype /Image /Width ";
+        AppendInt(dict, image.width);
+        dict += " /Height ";
+        AppendInt(dict, image.height);
+        // A stencil painted in the text's colour: only the ink covers the page.
+        dict += " /ImageMask true /BitsPerComponent 1 /Filter /FlateDecode";
+        writer->WriteStream(number, dict, data);
+        xobjects += " /Im" + std::to_string(i + 1) + ' ' + Ref(number);
+    }
+
+    const int contents = writer->NewObject();
+    writer->WriteStream(contents, "/Filter /FlateDecode", page.content);
+
+    std::string dict = "<< /Type /Page /Parent " + Ref(pages) + " /MediaBox [0 0 ";
+    AppendInt(dict, page.mediaWidth);
+    dict += ' ';
+    AppendInt(dict, page.mediaHeight);
+    dict += "] /Resources << /Font " + Ref(fontDict);
+    if (!xobjects.empty()) dict += " /XObject <<" + xobjects + " >>";
+    dict += page.images.empty() ? " /ProcSet [/PDF /Text]" : " /ProcSet [/PDF /Text /ImageB]";
+    dict += " >> /Contents " + Ref(contents) + " >>";
+    const int number = writer->NewObject();
+    writer->WriteObject(number, dict);
+    pageObjects.push_back(number);
+}
+
+void TQRPDFDocumentFilter::Impl::WriteFonts() {
+    std::string fontDictBody = "<<";
+    for (const FontResources::Entry& font : fonts.Entries()) {
+        const FontMetrics& m = *font.metrics;
+        const int descriptor = writer->NewObject();
+        std::string d = "<< /Type /FontDescriptor /FontName /" + m.baseFont + " /Flags ";
+        AppendInt(d, m.flags);
+        d += " /FontBBox [";
+        for (int i = 0; i < 4; ++i) {
+            AppendInt(d, m.bbox[i]);
+            d += i < 3 ? " " : "]";
+        }
+        d += " /ItalicAngle ";
+        AppendNumber(d, m.italicAngle, 2);
+        d += " /Ascent ";
+        AppendInt(d, m.ascent);
+        d += " /Descent ";
+        AppendInt(d, m.descent);
+        d += " /CapHeight ";
+        AppendInt(d, m.capHeight);
+        d += " /StemV ";
+        AppendInt(d, m.stemV);
+        d += " >>";
+        writer->WriteObject(descriptor, d);
+
+        const int number = writer->NewObject();
+        std::string f =
+            "<< /Type /Font /Subtype /TrueType /BaseFont /" + m.baseFont + " /FirstChar 32 /LastChar 255 /Widths [";
+        for (int c = 32; c <= 255; ++c) {
+            AppendInt(f, m.widths[static_cast<std::size_t>(c)]);
+            f += (c - 31) % 16 == 0 ? '\n' : ' ';
+        }
+        f += "] /Encoding /WinAnsiEncoding /FontDescriptor " + Ref(descriptor) + " >>";
+        writer->WriteObject(number, f);
+        fontDictBody += " /" + font.name + ' ' + Ref(number);
+    }
+    writer->WriteObject(fontDict, fontDictBody + " >>");
+}
+
+TQRPDFDocumentFilter::TQRPDFDocumentFilter(std::string path) : d_(std::make_unique<Impl>()) {
+    d_->path = std::move(path);
+}
+
+TQRPDFDocumentFilter::~TQRPDFDocumentFilter() { Abort(); }
+
+void TQRPDFDocumentFilter::SetDocumentTitle(const std::string& title) { d_->title = title; }
+void TQRPDFDocumentFilter::SetCreationDate(const DateTime& date) { d_->date = date; }
+void TQRPDFDocumentFilter::SetWorkerThreads(int threads) { d_->threads = threads; }
+const std::string& TQRPDFDocumentFilter::Path() const { return d_->path; }
+int TQRPDFDocumentFilter::PageCount() const { return static_cast<int>(d_->pageObjects.size()); }
+const std::string& TQRPDFDocumentFilter::MemoryOutput() const { return d_->memory.Data(); }
+
+void TQRPDFDocumentFilter::Start(double paperWidthTenths, double paperHeightTenths, const ReportFont&) {
+    Abort();
+    Impl& d = *d_;
+    if (paperWidthTenths > 0 && paperHeightTenths > 0) {
+        d.paperWidth = paperWidthTenths;
+        d.paperHeight = paperHeightTenths;
+    }
+    d.finished = false;
+    d.memory = MemorySink();
+    ByteSink* sink = &d.memory;
+    if (!d.path.empty()) {
+        d.file = std::make_unique<OutputFile>(d.path);
+        sink = d.file.get();
+    }
+    d.created = d.date ? *d.date : LocalNow();
+    d.writer = std::make_unique<ObjectWriter>(*sink);
+    d.pool = std::make_unique<WorkerPool>(d.threads > 0 ? d.threads : WorkerPool::DefaultThreads());
+    d.started = true;
+    try {
+        d.writer->WriteHeader();
+        // Fixed numbers for the objects written last, so pages can refer to them.
+        d.catalog = d.writer->NewObject();
+        d.pages = d.writer->NewObject();
+        d.info = d.writer->NewObject();
+        d.fontDict = d.writer->NewObject();
+    } catch (...) {
+        Abort();
+        throw;
+    }
+}
+
+void TQRPDFDocumentFilter::AddPage(const Page& page) {
+    Impl& d = *d_;
+    if (!d.started) throw std::logic_error("PDF filter: AddPage before Start");
+    PageContent content = BuildPageContent(page, d.fonts);
+    PendingPage pending;
+    // A page without a size of its own is on the report's paper.
+    const bool sized = PaperPoints(page.widthTenths) > 0 && PaperPoints(page.heightTenths) > 0;
+    pending.mediaWidth = PaperPoints(sized ? page.widthTenths : d.paperWidth);
+    pending.mediaHeight = PaperPoints(sized ? page.heightTenths : d.paperHeight);
+    pending.content = Deflate(content.stream);
+    for (const TextBlock* block : content.images) {
+        const ImageSize size = TextImageSize(*block);
+        PendingImage& image = pending.images.emplace_back();
+        image.width = size.width;
+        image.height = size.height;
+        const auto shared = std::make_shared<const TextBlock>(*block);
+        for (int top = 0; top < size.height; top += kBandRows) {
+            const bool last = top + kBandRows >= size.height;
+            image.bands.push_back(d.pool->Run([shared, top, last] {
+                const MonoImage band = RenderTextImageRows(*shared, top, kBandRows);
+                return DeflatePiece(band.bits, kImageCompression, last);
+            }));
+        }
+    }
+    d.pending.push_back(std::move(pending));
+    const std::size_t ahead =
+        kPagesAheadPerThread * static_cast<std::size_t>(d.threads > 0 ? d.threads : WorkerPool::DefaultThreads());
+    while (d.pending.size() > ahead) d.WriteOldest();
+}
+
+void TQRPDFDocumentFilter::Finish() {
+    Impl& d = *d_;
+    if (!d.started) throw std::logic_error("PDF filter: Finish before Start");
+    while (!d.pending.empty()) d.WriteOldest();
+    d.pool.reset();
+    d.WriteFonts();
+
+    std::string kids = "<< /Type /Pages /Kids [";
+    for (std::size_t i = 0; i < d.pageObjects.size(); ++i) {
+        if (i > 0) kids += i % 10 == 0 ? '\n' : ' ';
+        kids += Ref(d.pageObjects[i]);
+    }
+    kids += "] /Count " + std::to_string(d.pageObjects.size()) + " >>";
+    d.writer->WriteObject(d.pages, kids);
+    d.writer->WriteObject(d.catalog, "<< /Type /Catalog /Pages " + Ref(d.pages) + " >>");
+    d.writer->WriteObject(d.info, "<< /Producer " + Literal(kProducer) + " /Title " + TextString(d.title) +
+                                      " /CreationDate " + Literal(DateString(d.created)) + " >>");
+    d.writer->WriteTrailer(d.catalog, d.info);
+    if (d.file) d.file->Commit();
+    d.file.reset();
+    d.writer.reset();
+    d.started = false;
+    d.finished = true;
+}
+
+void TQRPDFDocumentFilter::Abort() noexcept {
+    if (d_ && d_->started) d_->Reset();
+}

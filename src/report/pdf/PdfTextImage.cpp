@@ -1,0 +1,108 @@
+#include "PdfTextImage.h"
+
+#include "PageRenderer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelo::report::pdf {
+namespace {
+
+constexpr int kMaxSide = 20000;  // a block far larger than any paper is not drawn
+constexpr int kStripRows = 96;
+
+int PixelSpan(double tenths, double dpi) {
+    const double px = std::ceil(tenths * dpi / 254.0 - 1e-6);
+    if (!(px > 0)) return 0;
+    return static_cast<int>(std::min<double>(px, kMaxSide));
+}
+
+// Green at 128 or more is paper (bit 15 of an RGB32 pixel), darker is ink.
+unsigned PackEight(const quint32* p, int n) {
+    unsigned byte = 0xFF;
+    for (int i = 0; i < n; ++i) byte &= ~((((p[i] >> 15) & 1u) ^ 1u) << (7 - i));
+    return byte;
+}
+
+// Runs of eight paper pixels, nearly all of the picture, are skipped a byte at a time.
+void PackRows(const QImage& rgb, int rows, unsigned char* dst, int rowBytes, int width) {
+    const int whole = width / 8;
+    for (int y = 0; y < rows; ++y, dst += rowBytes) {
+        const auto* src = reinterpret_cast<const quint32*>(rgb.constScanLine(y));
+        for (int g = 0; g < whole; ++g) {
+            const quint32* p = src + g * 8;
+            const quint32 all = p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7];
+            if ((all & 0xFFFFFFu) != 0xFFFFFFu) dst[g] = static_cast<unsigned char>(PackEight(p, 8));
+        }
+        if (whole < rowBytes) dst[whole] = static_cast<unsigned char>(PackEight(src + whole * 8, width - whole * 8));
+    }
+}
+
+}  // namespace
+
+ImageSize TextImageSize(const TextBlock& block, double dpi) {
+    ImageSize size{PixelSpan(block.rect.width, dpi), PixelSpan(block.rect.height, dpi)};
+    if (size.width <= 0 || size.height <= 0) size = {};
+    return size;
+}
+
+MonoImage RenderTextImage(const TextBlock& block, double dpi) {
+    return RenderTextImageRows(block, 0, TextImageSize(block, dpi).height, dpi);
+}
+
+MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi) {
+    MonoImage out;
+    out.dpi = dpi;
+    const ImageSize size = TextImageSize(block, dpi);
+    firstRow = std::clamp(firstRow, 0, size.height);
+    out.width = size.width;
+    out.height = std::clamp(rows, 0, size.height - firstRow);
+    if (out.empty()) {
+        out.width = out.height = 0;
+        return out;
+    }
+    const int rowBytes = (out.width + 7) / 8;
+    out.bits.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(out.height), '\xFF');
+
+    // Painted in strips that stay in the processor's cache; only the lines crossing a strip are
+    // drawn into it. The mask is painted in the text's colour, so the ink is drawn black.
+    const int stripRows = std::min(out.height, kStripRows);
+    QImage strip(out.width, stripRows, QImage::Format_RGB32);  // the raster engine's fastest target
+    const double scale = dpi / 96.0;
+    const double ppem = block.font.PixelHeight(96.0);
+    TextBlock ink;
+    ink.rect = block.rect;
+    ink.font = block.font;
+    ink.font.color = kBlack;
+    for (int y0 = 0; y0 < out.height; y0 += stripRows) {
+        const int stripHeight = std::min(stripRows, out.height - y0);
+        const int top = firstRow + y0;  // in the whole picture
+        ink.lines.clear();
+        for (const TextBlockLine& line : block.lines) {
+            const double base = (TenthsToPixels(line.baseline) - TenthsToPixels(block.rect.top)) * scale;
+            if (base - 1.5 * ppem * scale < top + stripHeight && base + 0.75 * ppem * scale > top)
+                ink.lines.push_back(line);
+        }
+        strip.fill(0xFFFFFFFFu);
+        if (ink.lines.empty()) continue;
+        {
+            QPainter painter(&strip);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            // Drawn with the screen's fonts and advances, scaled: the lines stay as the page measured them.
+            painter.translate(0, -top);
+            painter.scale(scale, scale);
+            painter.translate(-TenthsToPixels(block.rect.left), -TenthsToPixels(block.rect.top));
+            RenderTextBlock(painter, ink, 96.0);
+        }
+        PackRows(strip, stripHeight,
+                 reinterpret_cast<unsigned char*>(out.bits.data()) +
+                     static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes),
+                 rowBytes, out.width);
+    }
+    return out;
+}
+
+}  // namespace tavelo::report::pdf

@@ -1,0 +1,155 @@
+#include "PageView.h"
+
+#include "PageRenderer.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelo::report {
+namespace {
+
+constexpr double kZoomStep = 1.25;
+constexpr double kMinFitZoom = 0.01;
+const QColor kBackground(128, 128, 128);
+const QColor kSheetEdge(64, 64, 64);
+
+// Keeps the point at the middle of the view in the middle across a change of size.
+void KeepMiddle(QScrollBar* bar, double fraction, int contentLength, int viewLength) {
+    bar->setValue(static_cast<int>(std::lround(fraction * contentLength - viewLength / 2.0)));
+}
+
+double MiddleFraction(const QScrollBar* bar, int contentLength, int viewLength) {
+    return contentLength > 0 ? (bar->value() + viewLength / 2.0) / contentLength : 0.5;
+}
+
+}  // namespace
+
+PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSizeF PageView::PaperPixels() const {
+    const double w = page_ ? page_->widthTenths : 2100.0;
+    const double h = page_ ? page_->heightTenths : 2970.0;
+    return {TenthsToPixels(w), TenthsToPixels(h)};
+}
+
+QSize PageView::ContentSize() const {
+    const QSizeF paper = PaperPixels() * zoom_;
+    return {static_cast<int>(std::lround(paper.width())) + 2 * kMargin,
+            static_cast<int>(std::lround(paper.height())) + 2 * kMargin};
+}
+
+void PageView::SetPage(const Page* page, Scroll scroll) {
+    page_ = page;
+    Relayout();
+    if (scroll == Scroll::ToTop) verticalScrollBar()->setValue(0);
+}
+
+void PageView::ZoomToFit() {
+    mode_ = ZoomMode::FitPage;
+    Relayout();
+}
+
+void PageView::ZoomToWidth() {
+    mode_ = ZoomMode::FitWidth;
+    Relayout();
+}
+
+void PageView::SetZoomPercent(double percent) {
+    const QSize before = ContentSize();
+    const QSize view = viewport()->size();
+    const double fx = MiddleFraction(horizontalScrollBar(), before.width(), view.width());
+    const double fy = MiddleFraction(verticalScrollBar(), before.height(), view.height());
+    mode_ = ZoomMode::Percent;
+    zoom_ = std::clamp(percent, double{kMinZoomPercent}, double{kMaxZoomPercent}) / 100.0;
+    Relayout();
+    const QSize after = ContentSize();
+    KeepMiddle(horizontalScrollBar(), fx, after.width(), viewport()->width());
+    KeepMiddle(verticalScrollBar(), fy, after.height(), viewport()->height());
+}
+
+void PageView::ZoomIn() { SetZoomPercent(ZoomPercent() * kZoomStep); }
+void PageView::ZoomOut() { SetZoomPercent(ZoomPercent() / kZoomStep); }
+
+void PageView::Relayout() {
+    const QSizeF paper = PaperPixels();
+    const QSize room = maximumViewportSize();
+    const double width = room.width() - 2.0 * kMargin;
+    const double height = room.height() - 2.0 * kMargin;
+    if (mode_ == ZoomMode::FitWidth) {
+        zoom_ = width / paper.width();
+        // A page taller than the view brings the vertical scroll bar: fit beside it, so the zoom
+        // does not swing between two widths.
+        if (paper.height() * zoom_ + 2 * kMargin > room.height())
+            zoom_ = (width - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)) / paper.width();
+        zoom_ = std::max(zoom_, kMinFitZoom);
+    } else if (mode_ == ZoomMode::FitPage) {
+        zoom_ = std::max(std::min(width / paper.width(), height / paper.height()), kMinFitZoom);
+    }
+    const QSize content = ContentSize();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(20);
+    viewport()->update();
+    emit ZoomChanged();
+}
+
+QRect PageView::SheetRect() const {
+    const QSize content = ContentSize();
+    const QSize view = viewport()->size();
+    const int x = content.width() <= view.width() ? (view.width() - content.width()) / 2 + kMargin
+                                                  : kMargin - horizontalScrollBar()->value();
+    const int y = content.height() <= view.height() ? (view.height() - content.height()) / 2 + kMargin
+                                                    : kMargin - verticalScrollBar()->value();
+    return {x, y, content.width() - 2 * kMargin, content.height() - 2 * kMargin};
+}
+
+void PageView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), kBackground);
+    if (!page_) return;
+    const QRect sheet = SheetRect();
+    painter.setPen(kSheetEdge);
+    painter.drawRect(sheet.adjusted(-1, -1, 0, 0));
+    painter.fillRect(sheet, Qt::white);
+    painter.setClipRect(sheet);
+    painter.translate(sheet.topLeft());
+    // Paint in device pixels so that text and rules are laid out for the real density.
+    const double ratio = viewport()->devicePixelRatioF();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    RenderPage(painter, *page_, 96.0 * zoom_ * ratio);
+}
+
+void PageView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+}
+
+void PageView::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int delta = event->angleDelta().y();
+        if (delta > 0)
+            ZoomIn();
+        else if (delta < 0)
+            ZoomOut();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void PageView::scrollContentsBy(int, int) { viewport()->update(); }
+
+}  // namespace tavelo::report

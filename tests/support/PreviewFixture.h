@@ -1,0 +1,65 @@
+#pragma once
+// Preview windows in tests: the ones open now, and a window on its own job over a fake report, as
+// PreviewReport would open it, but without the nested loop: tests drive it and wait for the
+// generation themselves.
+#include "FakeReport.h"
+#include "PageView.h"
+#include "PreviewJob.h"
+#include "QRPreview.h"
+#include "QtTestSupport.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tavelo::report::testing {
+
+inline std::vector<TQRPreview*> OpenPreviews() {
+    std::vector<TQRPreview*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<TQRPreview*>(w); preview && preview->isVisible()) found.push_back(preview);
+    return found;
+}
+
+inline TQRPreview* OpenPreview() {
+    const auto found = OpenPreviews();
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+class PreviewFixture : public ::testing::Test {
+protected:
+    void Open(int pages, std::chrono::milliseconds perPage = {}) {
+        reports_.push_back(std::make_unique<FakeReport>(pages, perPage));
+        report_ = reports_.back().get();
+        job_ = std::make_unique<PreviewJob>(*report_);
+        window_ = new TQRPreview(*report_, App());
+        window_->Attach(job_.get());
+        window_->showMaximized();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+        job_->Start();
+    }
+    void OpenFinished(int pages) {
+        Open(pages);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !job_->Generating(); }));
+    }
+    void TearDown() override {
+        for (TQRPreview* w : OpenPreviews()) delete w;
+        DisposeClosed();
+        job_.reset();
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window_->View(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    std::vector<std::unique_ptr<FakeReport>> reports_;
+    FakeReport* report_ = nullptr;
+    std::unique_ptr<PreviewJob> job_;
+    QPointer<TQRPreview> window_;
+    Watchdog watchdog_;
+};
+
+}  // namespace tavelo::report::testing
