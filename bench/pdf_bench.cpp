@@ -1,6 +1,7 @@
 // PDF export speed: our writer against Qt's own PDF output of the same text. The export's parts
-// (the services picture, its compression, the file) are timed on their own as well.
+// (the services picture, its Group 4 coding against Flate, the file) are timed on their own as well.
 #include "AnsiText.h"
+#include "CcittGroup4.h"
 #include "Deflate.h"
 #include "OutputFile.h"
 #include "PdfDocumentFilter.h"
@@ -135,6 +136,15 @@ void BM_CompressServicesImage(benchmark::State& state) {
     state.counters["kB"] = static_cast<double>(size) / 1000.0;
 }
 BENCHMARK(BM_CompressServicesImage)->ArgName("level")->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// What the export writes: the same picture in Group 4, against Flate above.
+void BM_CodeServicesImageGroup4(benchmark::State& state) {
+    const pdf::MonoImage image = pdf::RenderTextImage(ServicesOf(Pages(1)[0]));
+    std::size_t size = 0;
+    for (auto _ : state) size = pdf::EncodeGroup4(image.bits, image.width, image.height).size();
+    state.counters["kB"] = static_cast<double>(size) / 1000.0;
+}
+BENCHMARK(BM_CodeServicesImageGroup4)->Unit(benchmark::kMillisecond);
 
 // The file stage alone: 100 pages' worth of bytes written, flushed to disk and put in place.
 void BM_WriteFile(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "PdfDocumentFilter.h"
 
 #include "AnsiText.h"
+#include "CcittGroup4.h"
 #include "Deflate.h"
 #include "OutputFile.h"
 #include "PdfObjectWriter.h"
@@ -22,21 +23,26 @@ namespace {
 
 constexpr const char* kProducer = "OrcamentoTavelo";
 
-// Dense 1-bit text gains little from harder compression: level 6 takes nearly three times as
-// long as level 4 for 6 % less.
-constexpr int kImageCompression = 4;
-
 // Pages whose pictures are being drawn ahead of the writer, per drawing thread.
 constexpr std::size_t kPagesAheadPerThread = 2;
 
-// A picture is drawn and compressed in bands of rows, each on whichever thread is free; the
-// bands are fixed, so the bytes do not depend on the threads.
+// A picture is drawn and coded in bands of rows, each on whichever thread is free; the bands are
+// fixed, so the bytes do not depend on the threads. Each band draws the row above it too, the
+// row its first row is coded against, so the bands join into one Group 4 stream.
 constexpr int kBandRows = 240;
 
 struct PendingImage {
     int width = 0, height = 0;
-    std::vector<std::future<DeflateChunk>> bands;
+    std::vector<std::future<Group4Piece>> bands;
 };
+
+Group4Piece CodeBand(const TextBlock& block, int top, bool last) {
+    const int above = top > 0 ? 1 : 0;
+    const MonoImage band = RenderTextImageRows(block, top - above, kBandRows + above);
+    const std::size_t rowBytes = static_cast<std::size_t>(band.width + 7) / 8;
+    const std::string_view bits(band.bits);
+    return EncodeGroup4(bits.substr(above * rowBytes), band.width, band.height - above, bits.substr(0, above * rowBytes), last);
+}
 
 struct PendingPage {
     int mediaWidth = 0, mediaHeight = 0;
@@ -108,16 +114,21 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
     std::string xobjects;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         PendingImage& image = page.images[i];
-        std::vector<DeflateChunk> bands;
-        for (std::future<DeflateChunk>& band : image.bands) bands.push_back(pool->Await(band));
-        const std::string data = JoinDeflatePieces(bands);
+        std::vector<Group4Piece> bands;
+        for (std::future<Group4Piece>& band : image.bands) bands.push_back(pool->Await(band));
+        const std::string data = JoinGroup4Pieces(bands);
         const int number = writer->NewObject();
         std::string dict = "/Type /XObject /Subtype /Image /Width ";
         AppendInt(dict, image.width);
         dict += " /Height ";
         AppendInt(dict, image.height);
-        // A stencil painted in the text's colour: only the ink covers the page.
-        dict += " /ImageMask true /BitsPerComponent 1 /Filter /FlateDecode";
+        // A stencil painted in the text's colour: only the ink covers the page. Group 4 codes
+        // text pictures in two thirds of Flate's bytes, in a third of its time.
+        dict += " /ImageMask true /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns ";
+        AppendInt(dict, image.width);
+        dict += " /Rows ";
+        AppendInt(dict, image.height);
+        dict += " >>";
         writer->WriteStream(number, dict, data);
         xobjects += " /Im" + std::to_string(i + 1) + ' ' + Ref(number);
     }
@@ -239,10 +250,7 @@ void TQRPDFDocumentFilter::AddPage(const Page& page) {
         const auto shared = std::make_shared<const TextBlock>(*block);
         for (int top = 0; top < size.height; top += kBandRows) {
             const bool last = top + kBandRows >= size.height;
-            image.bands.push_back(d.pool->Run([shared, top, last] {
-                const MonoImage band = RenderTextImageRows(*shared, top, kBandRows);
-                return DeflatePiece(band.bits, kImageCompression, last);
-            }));
+            image.bands.push_back(d.pool->Run([shared, top, last] { return CodeBand(*shared, top, last); }));
         }
     }
     d.pending.push_back(std::move(pending));

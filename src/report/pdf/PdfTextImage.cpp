@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavelo::report::pdf {
 namespace {
 
@@ -27,17 +31,42 @@ unsigned PackEight(const quint32* p, int n) {
     return byte;
 }
 
-// Runs of eight paper pixels, nearly all of the picture, are skipped a byte at a time.
+#if defined(__SSE2__)
+struct BitReversal {
+    unsigned char of[256];
+    constexpr BitReversal() : of{} {
+        for (int i = 0; i < 256; ++i)
+            for (int b = 0; b < 8; ++b)
+                if (i >> b & 1) of[i] = static_cast<unsigned char>(of[i] | 0x80 >> b);
+    }
+};
+constexpr BitReversal kReversed;
+
+// Sixteen pixels at once: each one's bit 15 moved to its lane's sign, the signs packed to bytes
+// and gathered; the gathered bits run from the first pixel up, so each byte is reversed.
+int PackSixteens(const quint32* src, int width, unsigned char* dst) {
+    const int sixteens = width / 16;
+    for (int g = 0; g < sixteens; ++g) {
+        const auto* p = reinterpret_cast<const __m128i*>(src + g * 16);
+        const __m128i a = _mm_slli_epi32(_mm_loadu_si128(p), 16);
+        const __m128i b = _mm_slli_epi32(_mm_loadu_si128(p + 1), 16);
+        const __m128i c = _mm_slli_epi32(_mm_loadu_si128(p + 2), 16);
+        const __m128i d = _mm_slli_epi32(_mm_loadu_si128(p + 3), 16);
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+        dst[2 * g] = kReversed.of[mask & 0xFF];
+        dst[2 * g + 1] = kReversed.of[mask >> 8 & 0xFF];
+    }
+    return sixteens * 16;
+}
+#else
+int PackSixteens(const quint32*, int, unsigned char*) { return 0; }
+#endif
+
 void PackRows(const QImage& rgb, int rows, unsigned char* dst, int rowBytes, int width) {
-    const int whole = width / 8;
     for (int y = 0; y < rows; ++y, dst += rowBytes) {
         const auto* src = reinterpret_cast<const quint32*>(rgb.constScanLine(y));
-        for (int g = 0; g < whole; ++g) {
-            const quint32* p = src + g * 8;
-            const quint32 all = p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7];
-            if ((all & 0xFFFFFFu) != 0xFFFFFFu) dst[g] = static_cast<unsigned char>(PackEight(p, 8));
-        }
-        if (whole < rowBytes) dst[whole] = static_cast<unsigned char>(PackEight(src + whole * 8, width - whole * 8));
+        for (int x = PackSixteens(src, width, dst); x < width; x += 8)
+            dst[x / 8] = static_cast<unsigned char>(PackEight(src + x, std::min(8, width - x)));
     }
 }
 

@@ -1,0 +1,259 @@
+#include "CcittGroup4.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace tavelo::report::pdf {
+namespace {
+
+struct Code {
+    std::uint32_t value = 0;
+    int length = 0;
+};
+
+// The codes as the recommendation prints them, in strings of 0 and 1.
+consteval Code C(const char* s) {
+    Code c;
+    for (; *s; ++s) {
+        c.value = c.value << 1 | static_cast<std::uint32_t>(*s - '0');
+        ++c.length;
+    }
+    return c;
+}
+
+constexpr std::array<Code, 64> kWhiteTerminating = {
+    C("00110101"), C("000111"), C("0111"), C("1000"), C("1011"), C("1100"), C("1110"), C("1111"),
+    C("10011"), C("10100"), C("00111"), C("01000"), C("001000"), C("000011"), C("110100"), C("110101"),
+    C("101010"), C("101011"), C("0100111"), C("0001100"), C("0001000"), C("0010111"), C("0000011"), C("0000100"),
+    C("0101000"), C("0101011"), C("0010011"), C("0100100"), C("0011000"), C("00000010"), C("00000011"), C("00011010"),
+    C("00011011"), C("00010010"), C("00010011"), C("00010100"), C("00010101"), C("00010110"), C("00010111"), C("00101000"),
+    C("00101001"), C("00101010"), C("00101011"), C("00101100"), C("00101101"), C("00000100"), C("00000101"), C("00001010"),
+    C("00001011"), C("01010010"), C("01010011"), C("01010100"), C("01010101"), C("00100100"), C("00100101"), C("01011000"),
+    C("01011001"), C("01011010"), C("01011011"), C("01001010"), C("01001011"), C("00110010"), C("00110011"), C("00110100"),
+};
+constexpr std::array<Code, 27> kWhiteMakeUp = {  // 64 to 1728
+    C("11011"), C("10010"), C("010111"), C("0110111"), C("00110110"), C("00110111"), C("01100100"), C("01100101"),
+    C("01101000"), C("01100111"), C("011001100"), C("011001101"), C("011010010"), C("011010011"), C("011010100"), C("011010101"),
+    C("011010110"), C("011010111"), C("011011000"), C("011011001"), C("011011010"), C("011011011"), C("010011000"), C("010011001"),
+    C("010011010"), C("011000"), C("010011011"),
+};
+constexpr std::array<Code, 64> kBlackTerminating = {
+    C("0000110111"), C("010"), C("11"), C("10"), C("011"), C("0011"), C("0010"), C("00011"),
+    C("000101"), C("000100"), C("0000100"), C("0000101"), C("0000111"), C("00000100"), C("00000111"), C("000011000"),
+    C("0000010111"), C("0000011000"), C("0000001000"), C("00001100111"), C("00001101000"), C("00001101100"), C("00000110111"), C("00000101000"),
+    C("00000010111"), C("00000011000"), C("000011001010"), C("000011001011"), C("000011001100"), C("000011001101"), C("000001101000"), C("000001101001"),
+    C("000001101010"), C("000001101011"), C("000011010010"), C("000011010011"), C("000011010100"), C("000011010101"), C("000011010110"), C("000011010111"),
+    C("000001101100"), C("000001101101"), C("000011011010"), C("000011011011"), C("000001010100"), C("000001010101"), C("000001010110"), C("000001010111"),
+    C("000001100100"), C("000001100101"), C("000001010010"), C("000001010011"), C("000000100100"), C("000000110111"), C("000000111000"), C("000000100111"),
+    C("000000101000"), C("000001011000"), C("000001011001"), C("000000101011"), C("000000101100"), C("000001011010"), C("000001100110"), C("000001100111"),
+};
+constexpr std::array<Code, 27> kBlackMakeUp = {  // 64 to 1728
+    C("0000001111"), C("000011001000"), C("000011001001"), C("000001011011"), C("000000110011"), C("000000110100"), C("000000110101"), C("0000001101100"),
+    C("0000001101101"), C("0000001001010"), C("0000001001011"), C("0000001001100"), C("0000001001101"), C("0000001110010"), C("0000001110011"), C("0000001110100"),
+    C("0000001110101"), C("0000001110110"), C("0000001110111"), C("0000001010010"), C("0000001010011"), C("0000001010100"), C("0000001010101"), C("0000001011010"),
+    C("0000001011011"), C("0000001100100"), C("0000001100101"),
+};
+constexpr std::array<Code, 13> kSharedMakeUp = {  // 1792 to 2560, both colours
+    C("00000001000"), C("00000001100"), C("00000001101"), C("000000010010"), C("000000010011"), C("000000010100"), C("000000010101"),
+    C("000000010110"), C("000000010111"), C("000000011100"), C("000000011101"), C("000000011110"), C("000000011111"),
+};
+
+constexpr Code kPass = C("0001");
+constexpr Code kHorizontal = C("001");
+constexpr std::array<Code, 7> kVertical = {  // a1 - b1 from -3 to 3
+    C("0000010"), C("000010"), C("010"), C("1"), C("011"), C("000011"), C("0000011"),
+};
+constexpr Code kEndOfLine = C("000000000001");
+
+class BitWriter {
+public:
+    explicit BitWriter(std::string& out) : out_(out) {}
+
+    void Put(Code c) {
+        acc_ = acc_ << c.length | c.value;
+        pending_ += c.length;
+        if (pending_ >= 32) Drain();
+    }
+    // The bits put so far, the last byte padded with 0 bits.
+    std::uint64_t Finish() {
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_ += static_cast<char>(acc_ >> pending_ & 0xFF);
+            written_ += 8;
+        }
+        const std::uint64_t bits = written_ + static_cast<std::uint64_t>(pending_);
+        if (pending_ > 0) out_ += static_cast<char>(acc_ << (8 - pending_) & 0xFF);
+        acc_ = 0;
+        pending_ = 0;
+        return bits;
+    }
+
+private:
+    void Drain() {
+        pending_ -= 32;
+        const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
+        const char bytes[4] = {static_cast<char>(word >> 24), static_cast<char>(word >> 16 & 0xFF),
+                               static_cast<char>(word >> 8 & 0xFF), static_cast<char>(word & 0xFF)};
+        out_.append(bytes, 4);
+        written_ += 32;
+    }
+
+    std::string& out_;
+    std::uint64_t acc_ = 0;  // never more than 31 + 13 bits pending
+    int pending_ = 0;
+    std::uint64_t written_ = 0;
+};
+
+void PutRun(BitWriter& w, int run, bool black) {
+    const auto& terminating = black ? kBlackTerminating : kWhiteTerminating;
+    const auto& makeUp = black ? kBlackMakeUp : kWhiteMakeUp;
+    while (run >= 2560 + 64) {
+        w.Put(kSharedMakeUp.back());
+        run -= 2560;
+    }
+    if (run >= 1792) {
+        w.Put(kSharedMakeUp[static_cast<std::size_t>(run / 64 - 28)]);
+        run %= 64;
+    } else if (run >= 64) {
+        w.Put(makeUp[static_cast<std::size_t>(run / 64 - 1)]);
+        run %= 64;
+    }
+    w.Put(terminating[static_cast<std::size_t>(run)]);
+}
+
+// The first pixel at or after `from` that is not of the given colour (a 0 bit is black), or
+// `width`. Read 64 pixels at a time; `end` is the end of the picture's bytes.
+int NextChange(const unsigned char* row, const unsigned char* end, int width, int from, bool black) {
+    const std::uint64_t same = black ? 0 : ~std::uint64_t{0};
+    int p = from;
+    while (p < width) {
+        const unsigned char* at = row + (p >> 3);
+        std::uint64_t word;
+        if (end - at >= 8) {
+            std::memcpy(&word, at, sizeof word);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        } else {
+            word = same;
+            for (int i = 0; at + i < end; ++i) word = (word & ~(std::uint64_t{0xFF} << (56 - 8 * i))) | std::uint64_t{at[i]} << (56 - 8 * i);
+        }
+        const std::uint64_t differs = (word ^ same) & (~std::uint64_t{0} >> (p & 7));
+        if (differs != 0) return std::min(width, (p & ~7) + std::countl_zero(differs));
+        p = (p & ~7) + 64;
+    }
+    return width;
+}
+
+// The row's changing elements, the first a change to black, then alternating, followed by three
+// times `width` so that every look-ahead of the coder stays inside.
+void Changes(const unsigned char* row, const unsigned char* end, int width, std::vector<int>& out) {
+    out.clear();
+    if (row) {
+        bool black = false;
+        for (int p = NextChange(row, end, width, 0, black); p < width; p = NextChange(row, end, width, p, black)) {
+            out.push_back(p);
+            black = !black;
+        }
+    }
+    out.insert(out.end(), 3, width);
+}
+
+void EncodeRow(BitWriter& w, const std::vector<int>& ref, const std::vector<int>& cur, int width) {
+    int a0 = -1;
+    bool black = false;  // the colour of a0
+    std::size_t ic = 0, ir = 0;
+    while (a0 < width) {
+        while (cur[ic] <= a0) ++ic;
+        while (ref[ir] <= a0) ++ir;
+        // b1 changes to the colour opposite a0's: even changes turn black, odd ones white.
+        std::size_t jb = ir;
+        if ((jb & 1) != static_cast<std::size_t>(black) && ref[jb] < width) ++jb;
+        const int a1 = cur[ic], b1 = ref[jb], b2 = ref[jb + 1];
+        if (b2 < a1) {
+            w.Put(kPass);
+            a0 = b2;
+        } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
+            w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
+            a0 = a1;
+            black = !black;
+        } else {
+            const int a2 = cur[ic + 1];
+            w.Put(kHorizontal);
+            PutRun(w, a1 - std::max(a0, 0), black);
+            PutRun(w, a2 - a1, !black);
+            a0 = a2;
+        }
+    }
+}
+
+}  // namespace
+
+Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::string_view reference, bool last) {
+    const auto rowBytes = static_cast<std::size_t>((width + 7) / 8);
+    if (width <= 0 || rowCount < 0 || rows.size() < rowBytes * static_cast<std::size_t>(rowCount) ||
+        (!reference.empty() && reference.size() < rowBytes))
+        throw std::invalid_argument("Group 4: rows do not match the picture's size");
+    Group4Piece piece;
+    piece.bytes.reserve(rowBytes * static_cast<std::size_t>(rowCount) / 8 + 16);
+    BitWriter w(piece.bytes);
+    std::vector<int> ref, cur;
+    ref.reserve(static_cast<std::size_t>(width) + 3);
+    cur.reserve(static_cast<std::size_t>(width) + 3);
+    const auto* data = reinterpret_cast<const unsigned char*>(rows.data());
+    const auto* refData = reinterpret_cast<const unsigned char*>(reference.data());
+    Changes(reference.empty() ? nullptr : refData, refData + rowBytes, width, ref);
+    const unsigned char* end = data + rowBytes * static_cast<std::size_t>(rowCount);
+    for (int y = 0; y < rowCount; ++y) {
+        Changes(data + rowBytes * static_cast<std::size_t>(y), end, width, cur);
+        EncodeRow(w, ref, cur, width);
+        std::swap(ref, cur);
+    }
+    if (last) {
+        w.Put(kEndOfLine);
+        w.Put(kEndOfLine);
+    }
+    piece.bits = w.Finish();
+    return piece;
+}
+
+std::string JoinGroup4Pieces(const std::vector<Group4Piece>& pieces) {
+    std::string out;
+    std::size_t total = 0;
+    for (const Group4Piece& p : pieces) total += p.bytes.size();
+    out.reserve(total + 1);
+    unsigned carry = 0;  // the bits of an unfinished last byte, at its top
+    int carried = 0;
+    for (const Group4Piece& p : pieces) {
+        const std::size_t whole = static_cast<std::size_t>(p.bits / 8);
+        const int rest = static_cast<int>(p.bits % 8);
+        if (carried == 0) {
+            out.append(p.bytes, 0, whole);
+        } else {
+            for (std::size_t i = 0; i < whole; ++i) {
+                const auto b = static_cast<unsigned char>(p.bytes[i]);
+                out += static_cast<char>((carry | b >> carried) & 0xFF);
+                carry = (b << (8 - carried)) & 0xFF;
+            }
+        }
+        if (rest > 0) {
+            const unsigned b = static_cast<unsigned char>(p.bytes[whole]) & (0xFFu << (8 - rest)) & 0xFF;
+            carry |= b >> carried;
+            carried += rest;
+            if (carried >= 8) {
+                out += static_cast<char>(carry & 0xFF);
+                carried -= 8;
+                carry = (b << (rest - carried)) & 0xFF;
+            }
+        }
+    }
+    if (carried > 0) out += static_cast<char>(carry & 0xFF);
+    return out;
+}
+
+std::string EncodeGroup4(std::string_view rows, int width, int rowCount) {
+    return JoinGroup4Pieces({EncodeGroup4(rows, width, rowCount, {}, true)});
+}
+
+}  // namespace tavelo::report::pdf
