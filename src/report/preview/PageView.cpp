@@ -36,8 +36,9 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QSizeF PageView::PaperPixels() const {
-    const double w = page_ ? page_->widthTenths : 2100.0;
-    const double h = page_ ? page_->heightTenths : 2970.0;
+    const Page* page = CurrentPage();
+    const double w = page ? page->widthTenths : 2100.0;
+    const double h = page ? page->heightTenths : 2970.0;
     return {TenthsToPixels(w), TenthsToPixels(h)};
 }
 
@@ -47,11 +48,14 @@ QSize PageView::ContentSize() const {
             static_cast<int>(std::lround(paper.height())) + 2 * kMargin};
 }
 
-void PageView::SetPage(const Page* page, Scroll scroll) {
-    page_ = page;
+void PageView::SetPage(std::shared_ptr<const PageStore> store, int index, Scroll scroll) {
+    store_ = std::move(store);
+    index_ = store_ && index >= 0 && index < store_->Count() ? index : -1;
     Relayout();
     if (scroll == Scroll::ToTop) verticalScrollBar()->setValue(0);
 }
+
+const Page* PageView::CurrentPage() const { return index_ >= 0 ? &store_->At(index_) : nullptr; }
 
 void PageView::ZoomToFit() {
     mode_ = ZoomMode::FitPage;
@@ -119,7 +123,8 @@ QRect PageView::SheetRect() const {
 void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), kBackground);
-    if (!page_) return;
+    const Page* page = CurrentPage();
+    if (!page) return;
     const QRect sheet = SheetRect();
     painter.setPen(kSheetEdge);
     painter.drawRect(sheet.adjusted(-1, -1, 0, 0));
@@ -129,7 +134,7 @@ void PageView::paintEvent(QPaintEvent*) {
     // Paint in device pixels so that text and rules are laid out for the real density.
     const double ratio = viewport()->devicePixelRatioF();
     painter.scale(1.0 / ratio, 1.0 / ratio);
-    RenderPage(painter, *page_, 96.0 * zoom_ * ratio);
+    RenderPage(painter, *page, 96.0 * zoom_ * ratio);
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {

@@ -3,8 +3,11 @@
 // scrolled when larger than the view. It paints with the page renderer at the zoomed resolution
 // times the screen's device-pixel ratio, so pages stay crisp on high-density screens.
 #include "PageModel.h"
+#include "PageStore.h"
 
 #include <QAbstractScrollArea>
+
+#include <memory>
 
 namespace tavelo::report {
 
@@ -21,9 +24,10 @@ public:
     explicit PageView(QWidget* parent = nullptr);
 
     enum class Scroll { ToTop, Keep };
-    // The page on view (not owned; may be null), at the same zoom.
-    void SetPage(const Page* page, Scroll scroll);
-    const Page* CurrentPage() const { return page_; }
+    // Shows page `index` (from 0; -1 for none) of a store, at the same zoom. The view shares the
+    // store, so pages the store takes on later never leave it pointing at a moved page.
+    void SetPage(std::shared_ptr<const PageStore> store, int index, Scroll scroll);
+    const Page* CurrentPage() const;
 
     void ZoomToFit();
     void ZoomToWidth();
@@ -51,7 +55,8 @@ private:
     void Relayout();
     QSize ContentSize() const;
 
-    const Page* page_ = nullptr;
+    std::shared_ptr<const PageStore> store_;
+    int index_ = -1;
     ZoomMode mode_ = ZoomMode::FitWidth;
     double zoom_ = 1.0;
 };

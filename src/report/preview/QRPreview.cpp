@@ -178,17 +178,17 @@ void TQRPreview::ShowPages(std::shared_ptr<PageStore> pages) {
     pages_ = std::move(pages);
     connect(pages_.get(), &PageStore::PageAdded, this, &TQRPreview::PageAdded);
     current_ = pages_->Empty() ? -1 : 0;
-    view_->SetPage(current_ >= 0 ? &pages_->At(current_) : nullptr, PageView::Scroll::ToTop);
+    view_->SetPage(pages_, current_, PageView::Scroll::ToTop);
     UpdateCommands();
     UpdateStatus();
 }
 
 void TQRPreview::PageAdded() {
-    if (current_ < 0) current_ = 0;
-    // A new page may move the store's pages: the page on view is taken again when it moved, and
-    // only then, so that the page on view is not repainted for every page made behind it.
-    const Page* onView = &pages_->At(current_);
-    if (view_->CurrentPage() != onView) view_->SetPage(onView, PageView::Scroll::Keep);
+    // The view shares the store, so a page made behind the one on view leaves the view alone.
+    if (current_ < 0) {
+        current_ = 0;
+        view_->SetPage(pages_, current_, PageView::Scroll::Keep);
+    }
     UpdateStatus();
 }
 
@@ -227,7 +227,7 @@ void TQRPreview::ShowPage(int number) {
     const int index = std::clamp(number, 1, PageCount()) - 1;
     if (index == current_) return;
     current_ = index;
-    view_->SetPage(&pages_->At(current_), PageView::Scroll::ToTop);
+    view_->SetPage(pages_, current_, PageView::Scroll::ToTop);
     UpdateStatus();
 }
 
