@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "PropertyReader.h"
 #include "QtText.h"
 
 #include "AnsiText.h"
@@ -34,18 +35,27 @@ void TForm::closeEvent(QCloseEvent* event) {
     if (event->isAccepted() && Application && Application->MainForm() == this) Application->Terminate();
 }
 
-void TForm::ApplyProperties(const QJsonObject& p) {
-    if (p.contains("Caption")) SetCaption(tavelo::Utf8ToAnsi(p.value("Caption").toString().toStdString()));
-    SetClientSize(p.value("ClientWidth").toInt(width()), p.value("ClientHeight").toInt(height()));
-    if (p.value("Color").toString() == "clBtnFace") {
+void TForm::ApplyProperties(const QJsonObject& properties) {
+    tavelo::PropertyReader p(properties, objectName().toStdString());
+    if (p.Has("Caption")) SetCaption(p.Text("Caption", ""));
+    SetClientSize(p.Int("ClientWidth", width()), p.Int("ClientHeight", height()));
+    enum class FormColor { Default, ButtonFace };
+    if (p.Enum("Color", FormColor::Default, {{"clBtnFace", FormColor::ButtonFace}}) == FormColor::ButtonFace) {
         QPalette pal = palette();
         pal.setColor(QPalette::Window, pal.color(QPalette::Button));
         setPalette(pal);
         setAutoFillBackground(true);
     }
-    if (p.contains("Font.Name")) {
-        QFont f(p.value("Font.Name").toString());
-        f.setPixelSize(std::abs(p.value("Font.Height").toInt(-11)));
+    if (p.Has("Font.Name")) {
+        QFont f(tavelo::ToQString(p.Text("Font.Name", "")));
+        f.setPixelSize(std::abs(p.Int("Font.Height", -11)));
         setFont(f);
     }
+    // The designer's settings that change nothing here: the window's place is the desktop's, the
+    // text colour and character set are the defaults, the handler names the one OnCreate takes,
+    // and the form is not scaled or scrolled.
+    for (const char* key : {"Left", "Top", "Font.Charset", "Font.Color", "Font.Height", "Font.Style",
+                            "OldCreateOrder", "Scaled", "AutoScroll", "PixelsPerInch", "OnCreate"})
+        p.Raw(key);
+    p.Finish();
 }

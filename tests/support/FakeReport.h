@@ -39,6 +39,7 @@ public:
     int failAt = 0;                   // the page whose generation raises; 0 for none
     std::string title = "Relat\xF3rio de Teste";
     PrinterSettings settings;
+    PreviewSettings preview;
     std::function<void(int page)> onPage;  // called while page n is made
 
     int generations = 0;
@@ -48,6 +49,7 @@ public:
     std::string ReportTitle() const override { return title; }
     PrinterSettings& Printer() override { return settings; }
     bool Generating() const override { return generating_ > 0; }
+    PreviewSettings PreviewOptions() const override { return preview; }
 
     std::unique_ptr<PageGenerator> Generate(const OutputDevice& device) override {
         ++generations;

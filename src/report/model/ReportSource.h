@@ -46,6 +46,14 @@ public:
     virtual int Progress() const { return Finished() ? 100 : 0; }
 };
 
+// How the preview window first shows.
+struct PreviewSettings {
+    enum class Window { Normal, Minimized, Maximized };
+    enum class Zoom { ToFit, ToWidth, Percent100 };
+    Window window = Window::Maximized;
+    Zoom zoom = Zoom::ToWidth;
+};
+
 class ReportSource {
 public:
     virtual ~ReportSource() = default;
@@ -54,6 +62,7 @@ public:
     // Marks the report as generating for as long as the returned generator lives.
     virtual std::unique_ptr<PageGenerator> Generate(const OutputDevice& device) = 0;
     virtual bool Generating() const = 0;
+    virtual PreviewSettings PreviewOptions() const { return {}; }
 };
 
 }  // namespace tavelo::report

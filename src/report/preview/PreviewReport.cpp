@@ -1,5 +1,6 @@
 #include "PreviewReport.h"
 
+#include "PageView.h"
 #include "PreviewJob.h"
 #include "QRPreview.h"
 
@@ -15,7 +16,17 @@ void PreviewReport(ReportSource& report, Host& host) {
     PreviewJob job(report);
     QPointer<TQRPreview> window = new TQRPreview(report, host);
     window->Attach(&job);
-    window->showMaximized();
+    const PreviewSettings settings = report.PreviewOptions();
+    switch (settings.zoom) {
+    case PreviewSettings::Zoom::ToFit: window->View()->ZoomToFit(); break;
+    case PreviewSettings::Zoom::ToWidth: window->View()->ZoomToWidth(); break;
+    case PreviewSettings::Zoom::Percent100: window->View()->SetZoomPercent(100); break;
+    }
+    switch (settings.window) {
+    case PreviewSettings::Window::Normal: window->show(); break;
+    case PreviewSettings::Window::Minimized: window->showMinimized(); break;
+    case PreviewSettings::Window::Maximized: window->showMaximized(); break;
+    }
 
     QEventLoop loop;
     // The pages are always made to the end (or to a cancel) before the call returns, so that

@@ -80,6 +80,22 @@ void TQuickRep::paintEvent(QPaintEvent*) {
     tavelo::report::RenderPage(painter, DesignPage(screen), screen.Dpi());
 }
 
+tavelo::report::PreviewSettings TQuickRep::PreviewOptions() const {
+    using S = tavelo::report::PreviewSettings;
+    S settings;
+    switch (PreviewInitialState) {
+    case TWindowState::wsNormal: settings.window = S::Window::Normal; break;
+    case TWindowState::wsMinimized: settings.window = S::Window::Minimized; break;
+    case TWindowState::wsMaximized: settings.window = S::Window::Maximized; break;
+    }
+    switch (PrevInitialZoom) {
+    case TQRZoomState::qrZoomToFit: settings.zoom = S::Zoom::ToFit; break;
+    case TQRZoomState::qrZoomToWidth: settings.zoom = S::Zoom::ToWidth; break;
+    case TQRZoomState::qrZoom100: settings.zoom = S::Zoom::Percent100; break;
+    }
+    return settings;
+}
+
 tavelo::report::ReportOutputs& TQuickRep::Outputs() const {
     if (!outputs_) throw Exception("The report has no outputs");
     return *outputs_;

@@ -70,6 +70,8 @@ public:
     // generator, and the report is generating for as long as the generator lives.
     std::unique_ptr<tavelo::report::PageGenerator> Generate(const tavelo::report::OutputDevice& device) override;
     bool Generating() const override { return generating_ > 0; }
+    // PreviewInitialState and PrevInitialZoom.
+    tavelo::report::PreviewSettings PreviewOptions() const override;
 
     // Where Preview and ExportToFilter send the pages; the report's owner sets it. The outputs
     // must outlive the report's use of them.

@@ -32,6 +32,40 @@ protected:
 
 bool Finished(TQRPreview* w) { return w && !w->Generating() && w->PageCount() > 0; }
 
+// The window opens as the report's preview settings say.
+TEST_F(Preview, OpensAsTheReportSays) {
+    using S = PreviewSettings;
+    const struct {
+        S settings;
+        bool maximized;
+        PageView::ZoomMode zoom;
+    } cases[] = {
+        {{S::Window::Normal, S::Zoom::Percent100}, false, PageView::ZoomMode::Percent},
+        {{S::Window::Maximized, S::Zoom::ToFit}, true, PageView::ZoomMode::FitPage},
+    };
+    for (const auto& c : cases) {
+        FakeReport report(1);
+        report.preview = c.settings;
+        bool maximized = !c.maximized;
+        PageView::ZoomMode zoom{};
+        double percent = 0;
+        testing::When([] { return Finished(OpenPreview()); }, [&] {
+            TQRPreview* w = OpenPreview();
+            maximized = w->isMaximized();
+            zoom = w->View()->Mode();
+            percent = w->View()->ZoomPercent();
+            w->close();
+        });
+        PreviewReport(report, testing::App());
+        EXPECT_EQ(maximized, c.maximized);
+        EXPECT_EQ(zoom, c.zoom);
+        if (c.zoom == PageView::ZoomMode::Percent) {
+            EXPECT_DOUBLE_EQ(percent, 100);
+        }
+        testing::DisposeClosed();
+    }
+}
+
 TEST_F(Preview, EscapeClosesTheWindowAndReturns) {
     FakeReport report(3);
     QString status;
