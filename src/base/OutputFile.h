@@ -1,9 +1,9 @@
 #pragma once
-// The file an export writes, made so that a failed export never leaves a file that looks
-// complete: the bytes go to a new temporary file beside the target, which replaces the target
-// only once everything is written and flushed. A target that is not a regular file (a device
-// such as /dev/full) is written directly. The one platform-specific part of the file outputs.
+// The file an export writes. A failed or abandoned export never leaves a file that looks
+// complete, never destroys the old one and never leaves a temporary file behind; opening the
+// target never waits. Which way the bytes take is decided in one place, WayFor.
 #include "ByteSink.h"
+#include "NativeFile.h"
 
 #include <string>
 
@@ -11,8 +11,15 @@ namespace tavelo {
 
 class OutputFile final : public ByteSink {
 public:
-    // Opens the output for `path`, taken as given (relative to the current folder). Raises
-    // EFCreateError "Cannot create file \"<full path>\". <reason>" when it cannot be made.
+    enum class Way {
+        Replace,  // a new file beside the target takes its place once complete
+        InPlace,  // kept until complete, then the target itself is emptied and rewritten
+        Direct,   // a device or a pipe: the bytes go as they come
+    };
+
+    // Opens the output for `path`, Windows-1252 text taken as given (relative to the current
+    // folder). Raises EFCreateError "Cannot create file \"<full path>\". <reason>" when the
+    // target cannot be written now.
     explicit OutputFile(const std::string& path);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
@@ -20,23 +27,37 @@ public:
 
     // Raises EFCreateError with the system's reason when the bytes cannot be written.
     void Write(std::string_view bytes) override;
-    // Flushes and puts the file in place of the target; raises like Write.
+    // Flushes and puts the document at the target; raises like Write.
     void Commit();
-    // Drops what was written; the target keeps what it held before.
-    void Discard() noexcept;
+    // Drops what was written, the one way out of an unfinished export (failure or cancel): the
+    // target keeps what it held before.
+    void Abandon() noexcept;
 
     const std::string& FullPath() const { return fullPath_; }
+    Way CurrentWay() const { return way_; }
+
+    // The rule: a replacement keeps the old file whole until the new one is complete, so it is
+    // the way for every file, except where replacing would lose something or cannot be done:
+    // a file with other names (they would keep the old document), or a writable file whose
+    // folder refuses a new file or whose disk has no room for the old and the new together.
+    // `replaceError` is why a replacement failed (0: it did not). False: the error stands.
+    static bool WayFor(const native::Target& target, int replaceError, Way& way);
 
 private:
     void Flush();
-    void WriteAll(std::string_view bytes);
+    void Send(std::string_view bytes);
+    bool MoveInPlace(int error);
+    void CommitInPlace();
     [[noreturn]] void Fail(int error);
 
     std::string fullPath_;  // for messages
-    std::string target_;    // the file that is replaced (a symbolic link's target)
-    std::string temp_;      // empty when writing directly
+    native::Target target_;
+    native::Temp temp_;
+    Way way_ = Way::Replace;
     std::string buffer_;
-    int fd_ = -1;
+    std::string staged_;      // the document, for a rewrite in place
+    std::uint64_t sent_ = 0;  // bytes written whole to the temporary file
+    bool open_ = false;
 };
 
 // The path made absolute and normalised, as messages show it.

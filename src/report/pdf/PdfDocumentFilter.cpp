@@ -100,7 +100,7 @@ void TQRPDFDocumentFilter::Impl::Reset() noexcept {
     pending.clear();  // the pool drops or finishes the pictures; their futures go unread
     pool.reset();
     writer.reset();
-    if (file) file->Discard();
+    if (file) file->Abandon();
     file.reset();
     fonts = FontResources();
     pageObjects.clear();

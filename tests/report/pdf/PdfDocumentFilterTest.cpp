@@ -265,7 +265,7 @@ std::string CreateError(const std::string& path, bool unprivileged) {
     const auto attempt = [&]() -> std::string {
         try {
             tavelo::OutputFile file(path);
-            file.Discard();
+            file.Abandon();
         } catch (const EFCreateError& e) {
             return e.Message();
         }

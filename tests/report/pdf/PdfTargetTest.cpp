@@ -1,0 +1,298 @@
+// The PDF export on the targets an unlucky machine offers: a pipe without a reader, a folder
+// that refuses new files, a file with two names, a nearly full disk, a Windows-1252 name, a
+// removed current folder; and processes ended in the middle of an export.
+#include "PdfDocumentFilter.h"
+
+#include "OutputFile.h"
+
+#include "AnsiText.h"
+#include "Exceptions.h"
+#include "PdfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tavelo::report;
+using namespace tavelo::report::testing;
+using tavelo::Utf8ToAnsi;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Page> Pages(int count) {
+    std::vector<Page> pages;
+    for (int i = 0; i < count; ++i) pages.push_back(QuotePage(i == 0));
+    return pages;
+}
+
+// Exports `pages` to `path`; the error's message, or "" on success.
+std::string ExportTo(const std::string& path, const std::vector<Page>& pages = Pages(2)) {
+    try {
+        TQRPDFDocumentFilter filter(path);
+        filter.SetCreationDate({2024, 5, 17, 14, 30, 5});
+        filter.Start(2100, 2970, ReportFont{});
+        for (const Page& p : pages) filter.AddPage(p);
+        filter.Finish();
+    } catch (const EFCreateError& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+std::string Document(const std::vector<Page>& pages = Pages(2)) {
+    TQRPDFDocumentFilter filter("");
+    filter.SetCreationDate({2024, 5, 17, 14, 30, 5});
+    filter.Start(2100, 2970, ReportFont{});
+    for (const Page& p : pages) filter.AddPage(p);
+    filter.Finish();
+    return filter.MemoryOutput();
+}
+
+// Runs `attempt` in a child process as the user nobody, so that permissions hold for root too;
+// returns what it returned.
+std::string AsNobody(const std::function<std::string()>& attempt) {
+    if (::geteuid() != 0) return attempt();
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string message = "setuid failed";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) message = attempt();
+        [[maybe_unused]] const auto n = ::write(fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return message;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+struct TargetCase {
+    const char* name;
+    // Prepares the scratch folder (also the current folder) and does the export; returns the
+    // error's message or "".
+    std::function<std::string(const ScratchDir&)> run;
+    std::function<std::string(const ScratchDir&)> message;  // expected; "" for a PDF
+    std::function<void(const ScratchDir&)> check;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class PdfTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(PdfTarget, GivesThePdfOrAClearError) {
+    const TargetCase& c = GetParam();
+    ScratchDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto cwd = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string message = c.run(dir);
+    fs::current_path(cwd);
+    EXPECT_EQ(message, c.message(dir));
+    if (c.check) c.check(dir);
+}
+
+const std::string& Pdf() {
+    static const std::string pdf = Document();
+    return pdf;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PdfDocumentFilter, PdfTarget,
+    ::testing::Values(
+        // Opening a pipe for writing waits for a reader: opened without waiting, it is an error now.
+        TargetCase{"PipeWithoutReader",
+                   [](const ScratchDir& d) {
+                       ::mkfifo((d / "pipe.pdf").c_str(), 0666);
+                       return ExportTo("pipe.pdf");
+                   },
+                   [](const ScratchDir& d) {
+                       return "Cannot create file \"" + (d / "pipe.pdf") + "\". No such device or address";
+                   },
+                   [](const ScratchDir& d) { EXPECT_EQ(Names(d.path()), std::vector<std::string>{"pipe.pdf"}); }},
+        TargetCase{"PipeWithReader",
+                   [](const ScratchDir& d) {
+                       ::mkfifo((d / "pipe.pdf").c_str(), 0666);
+                       Shell("cat " + Quote(d / "pipe.pdf") + " > " + Quote(d / "read.pdf") + " &");
+                       for (int i = 0; i < 200 && !fs::exists(d / "read.pdf"); ++i) ::usleep(10000);
+                       std::string message;
+                       for (int i = 0; i < 200; ++i) {  // until cat has opened its end
+                           message = ExportTo("pipe.pdf");
+                           if (message.find("No such device") == std::string::npos) break;
+                           ::usleep(10000);
+                       }
+                       return message;
+                   },
+                   [](const ScratchDir&) { return std::string(); },
+                   [](const ScratchDir& d) {
+                       for (int i = 0; i < 300 && ReadFile(d / "read.pdf") != Pdf(); ++i) ::usleep(10000);
+                       EXPECT_EQ(ReadFile(d / "read.pdf"), Pdf());
+                   }},
+        // Replaced in place: the folder takes no new file, the file itself may be written.
+        TargetCase{"ReadOnlyFolderWithWritableFile",
+                   [](const ScratchDir& d) {
+                       fs::create_directory(d / "ro");
+                       WriteFile(d / "ro/q.pdf", "old");
+                       ::chmod((d / "ro/q.pdf").c_str(), 0666);
+                       ::chmod((d / "ro").c_str(), 0555);
+                       return AsNobody([&] { return ExportTo("ro/q.pdf"); });
+                   },
+                   [](const ScratchDir&) { return std::string(); },
+                   [](const ScratchDir& d) {
+                       EXPECT_EQ(ReadFile(d / "ro/q.pdf"), Pdf());
+                       EXPECT_EQ(Names(d / "ro"), std::vector<std::string>{"q.pdf"});
+                   }},
+        TargetCase{
+            "ReadOnlyFolderWithReadOnlyFile",
+            [](const ScratchDir& d) {
+                fs::create_directory(d / "ro");
+                WriteFile(d / "ro/q.pdf", "old");
+                ::chmod((d / "ro/q.pdf").c_str(), 0444);
+                ::chmod((d / "ro").c_str(), 0555);
+                return AsNobody([&] { return ExportTo("ro/q.pdf"); });
+            },
+            [](const ScratchDir& d) { return "Cannot create file \"" + (d / "ro/q.pdf") + "\". Permission denied"; },
+            [](const ScratchDir& d) { EXPECT_EQ(ReadFile(d / "ro/q.pdf"), "old"); }},
+        // Both names show the new document: the file itself is rewritten.
+        TargetCase{"HardLinkedFile",
+                   [](const ScratchDir& d) {
+                       WriteFile(d / "q.pdf", "old");
+                       fs::create_hard_link(d / "q.pdf", d / "other.pdf");
+                       return ExportTo("q.pdf");
+                   },
+                   [](const ScratchDir&) { return std::string(); },
+                   [](const ScratchDir& d) {
+                       EXPECT_EQ(ReadFile(d / "q.pdf"), Pdf());
+                       EXPECT_EQ(ReadFile(d / "other.pdf"), Pdf());
+                       EXPECT_EQ(Inode(d / "q.pdf"), Inode(d / "other.pdf"));
+                   }},
+        // The name on disk is the one the user typed; the message shows it too.
+        TargetCase{"Windows1252Name", [](const ScratchDir&) { return ExportTo(Utf8ToAnsi("Orçamento-João.pdf")); },
+                   [](const ScratchDir&) { return std::string(); },
+                   [](const ScratchDir& d) {
+                       EXPECT_EQ(Names(d.path()), std::vector<std::string>{"Orçamento-João.pdf"});
+                       EXPECT_EQ(ReadFile(d / "Orçamento-João.pdf"), Pdf());
+                   }},
+        TargetCase{"Windows1252NameInAMissingFolder",
+                   [](const ScratchDir&) { return ExportTo(Utf8ToAnsi("Pasta São Paulo/Orçamento.pdf")); },
+                   [](const ScratchDir& d) {
+                       return Utf8ToAnsi("Cannot create file \"" + (d / "Pasta São Paulo/Orçamento.pdf") +
+                                         "\". No such file or directory");
+                   },
+                   nullptr},
+        TargetCase{"RemovedCurrentFolder",
+                   [](const ScratchDir& d) {
+                       fs::create_directory(d / "gone");
+                       fs::current_path(d / "gone");
+                       fs::remove(d / "gone");
+                       return ExportTo("out.pdf");
+                   },
+                   [](const ScratchDir& d) {
+                       return "Cannot create file \"" + (d / "gone/out.pdf") + "\". No such file or directory";
+                   },
+                   [](const ScratchDir& d) { EXPECT_TRUE(fs::is_empty(d.path())); }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A small file system holding the old document: there is room for the new one, not for both.
+TEST(PdfDocumentFilter, NearlyFullDiskRewritesTheFileInPlace) {
+    ScratchDir dir;
+    const std::string mount = dir / "small";
+    fs::create_directory(mount);
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=200k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount};
+    std::vector<Page> pages = Pages(2);
+    std::string pdf = Document(pages);
+    while (pdf.size() < 160 * 1024) {
+        pages.push_back(QuotePage(false));
+        pdf = Document(pages);
+    }
+    ASSERT_LT(pdf.size(), 190u * 1024);
+    const std::string old(49 * 1024, 'o');
+    WriteFile(mount + "/q.pdf", old);
+
+    EXPECT_EQ(ExportTo(mount + "/q.pdf", pages), "");
+    EXPECT_EQ(ReadFile(mount + "/q.pdf"), pdf);
+    EXPECT_EQ(Names(mount), std::vector<std::string>{"q.pdf"});
+
+    // A document that fits in neither way leaves the old one.
+    WriteFile(mount + "/q.pdf", old);
+    for (int i = 0; i < 4; ++i) pages.push_back(QuotePage(false));
+    EXPECT_EQ(ExportTo(mount + "/q.pdf", pages), "Cannot create file \"" + mount + "/q.pdf\". No space left on device");
+    EXPECT_EQ(ReadFile(mount + "/q.pdf"), old);
+    EXPECT_EQ(Names(mount), std::vector<std::string>{"q.pdf"});
+}
+
+// A process ended with half a document written: nothing of it stays beside the target.
+struct KillCase {
+    const char* name;
+    int signal;
+    bool unnamed;  // the file system's unnamed temporary files (else named ones)
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledExport : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledExport, LeavesTheOldFileAndNothingElse) {
+    const KillCase& c = GetParam();
+    ScratchDir dir;
+    WriteFile(dir / "q.pdf", "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        tavelo::native::AllowUnnamedTemps(c.unnamed);
+        tavelo::OutputFile file(dir / "q.pdf");
+        file.Write(std::string(1 << 20, 'x'));
+        [[maybe_unused]] const auto n = ::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(Names(dir.path()).size(), c.unnamed ? 1u : 2u);  // the temporary file is there
+    ::kill(child, c.signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"q.pdf"});
+    EXPECT_EQ(ReadFile(dir / "q.pdf"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(PdfDocumentFilter, KilledExport,
+                         ::testing::Values(KillCase{"KillUnnamed", SIGKILL, true},
+                                           KillCase{"TermUnnamed", SIGTERM, true},
+                                           KillCase{"TermNamed", SIGTERM, false}, KillCase{"IntNamed", SIGINT, false},
+                                           KillCase{"HupNamed", SIGHUP, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
