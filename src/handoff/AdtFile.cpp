@@ -98,7 +98,16 @@ void AdtFile::ReadHeader() {
         Damaged("the data offset does not match the column count");
     if (dataOffset_ > size) Damaged("the field descriptors are cut short");
     if (recordLength_ < kRecordPrefix) Damaged("the record length is too small");
-    count_ = std::min(headerCount_, (size - dataOffset_) / recordLength_);
+    // Real tables end exactly after their last record: any other size is damage, never fewer
+    // records read in silence.
+    const std::uint64_t recordBytes = size - dataOffset_;
+    const std::uint64_t held = recordBytes / recordLength_;
+    if (held < headerCount_)
+        Damaged("the file is cut short in record " + std::to_string(held + 1) + " of its " +
+                std::to_string(headerCount_));
+    if (recordBytes != headerCount_ * recordLength_)
+        Damaged("the file holds more than the " + std::to_string(headerCount_) + " records that its header counts");
+    count_ = headerCount_;
     ReadDescriptors(columns);
 }
 

@@ -82,8 +82,8 @@ public:
     const std::string& Path() const { return path_; }
     const std::vector<FieldDescriptor>& Fields() const { return fields_; }
     std::uint64_t HeaderRecordCount() const { return headerCount_; }
-    // Records that the file really holds, deleted ones included: the smaller of the header's
-    // count and what the file's size allows.
+    // Records that the file holds, deleted ones included: the header's count, which the file's
+    // size must match exactly.
     std::uint64_t RecordCount() const { return count_; }
     std::uint32_t RecordLength() const { return recordLength_; }
     std::uint64_t DataOffset() const { return dataOffset_; }

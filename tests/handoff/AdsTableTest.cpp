@@ -504,31 +504,41 @@ TEST_F(AdsTableTest, DamagedTablesAreRefused) {
     }
 }
 
-TEST_F(AdsTableTest, ARecordCountThatLiesTakesTheSmallerCount) {
+// A table whose size is not its data offset plus its records is damaged: the job fails with
+// the file's name instead of printing fewer records, or none, in silence.
+TEST_F(AdsTableTest, ATableWhoseSizeDisagreesWithItsRecordCountIsDamaged) {
     TableWriter w;
     w.AddField("Servico", kCharacter, 4).AddRecord({"del"}, true).AddRecord({"del"}, true);
     w.AddRecord({"live"});
     const struct {
         const char* label;
         std::uint32_t count;
-        std::size_t cut;
-        std::uint64_t records;
-        const char* expected;
+        int change;  // bytes added to (or cut from) the file's end
+        const char* what;
     } cases[] = {
-        {"count far above the file", 0xFFFFFFFFU, 0, 3, "live"},
-        {"last record cut short", 3, 3, 2, ""},
-        {"count below the file", 2, 0, 2, ""},
+        {"count far above the file", 0xFFFFFFFFU, 0, "the file is cut short in record 4 of its 4294967295"},
+        {"last record cut short", 3, -3, "the file is cut short in record 3 of its 3"},
+        {"one byte of the last record", 3, -8, "the file is cut short in record 3 of its 3"},
+        {"count below the file", 2, 0, "the file holds more than the 2 records that its header counts"},
+        {"none of three counted", 0, 0, "the file holds more than the 0 records that its header counts"},
+        {"a byte past the last record", 3, 1, "the file holds more than the 3 records that its header counts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         auto t = w.TableBytes();
         PutU32(&t[0x18], c.count);
-        t.resize(t.size() - c.cut);
+        t.resize(static_cast<std::size_t>(static_cast<long>(t.size()) + c.change), 0);
         WriteBytes("Servicos.tmp", t);
-        table.Open();
-        EXPECT_EQ(Servico(), c.expected);
-        table.Close();
+        const EADSDatabaseError e = OpenFails();
+        EXPECT_EQ(e.ACEErrorCode, kTableDamaged);
+        EXPECT_EQ(e.Message(), "Table1: Error 7011: The table is damaged: " + std::string(c.what) +
+                                   ". Table name: " + Dir() + "/Servicos.tmp");
     }
+    // The same records with a true count read as ever.
+    WriteBytes("Servicos.tmp", w.TableBytes());
+    table.Open();
+    EXPECT_EQ(Servico(), "live");
+    table.Close();
 }
 
 }  // namespace

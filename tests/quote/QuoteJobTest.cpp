@@ -224,4 +224,32 @@ TEST_F(QuoteJob, APdfPathInAMissingFolderFailsTheJob) {
     EXPECT_FALSE(Application->Terminated());
 }
 
+// A Windows-1252 path from the settings file names the file as the user typed it.
+TEST_F(QuoteJob, APdfPathInWindows1252IsTheNameOnDisk) {
+    WriteServices("Montagem.");
+    WriteIni("[PDF_Servicos]\r\nGerarPDF=S\r\nCaminho=" + kHandoff.string() +
+             "/Or\xE7"
+             "amento-Jo\xE3o.pdf\r\n");
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(fs::exists(kHandoff / "Orçamento-João.pdf"));
+}
+
+// A table cut short in its record fails the job with the table's damage error, instead of
+// printing an empty services box.
+TEST_F(QuoteJob, ADamagedTableFailsTheJobNamingTheFile) {
+    WriteServices("Montagem.");
+    const fs::path table = kHandoff / "Servicos.tmp";
+    fs::resize_file(table, fs::file_size(table) - 1);
+    try {
+        Run();
+        FAIL() << "a damaged table must fail the job";
+    } catch (const EADSDatabaseError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Table1: Error 7011: The table is damaged: the file is cut short in record 1 of its 1. "
+                  "Table name: " +
+                      table.string());
+    }
+    EXPECT_EQ(PreviewsClosed(), 0);
+}
+
 }  // namespace
