@@ -3,6 +3,7 @@
 // the quote job fills it.
 #include "AnsiText.h"
 #include "FormResource.h"
+#include "SampleQuote.h"
 #include "TQRLabel.h"
 #include "TQRRichText.h"
 #include "TQuickRep.h"
@@ -40,13 +41,7 @@ public:
         report_ = report::LoadReportTemplate(form.value("components").toArray(), owner_, [](const QJsonObject& c) {
                       return c.value("class").toString().startsWith("TAds");  // the form's, not the report's
                   }).at(0);
-        Label("QRLabel7").SetCaption(texts::QuoteNumberPrefix() + "2024/0157");
-        Label("QRLabel9").SetCaption("Maria Aparecida da Silva");
-        Label("QRLabel10").SetCaption("End.: Rua das Flores, 250");
-        Label("QRLabel11").SetCaption("Compl.: Apto 12");
-        Label("QRLabel12").SetCaption("Bairro: Batel - CEP: 80420-000");
-        Label("QRLabel13").SetCaption("Cidade: Curitiba/PR");
-        Label("QRLabel14").SetCaption("Fone: (41) 3333-1234 - E-mail: maria@exemplo.com.br\r");
+        testing::FillSampleRecipient(*report_);
     }
 
     TQuickRep& Report() { return *report_; }

@@ -1,6 +1,7 @@
 // The filled first page as the screen shows it, against a stored picture. To store it anew after
 // an intended change of the drawing, run with TAVELO_UPDATE_REFERENCES=1 and review the picture.
 #include "ReportTemplateFixture.h"
+#include "SampleQuote.h"
 
 #include "AnsiText.h"
 #include "PageRenderer.h"
@@ -19,16 +20,7 @@ const char* const kReference = TAVELO_FIXTURES_DIR "/report/first-page.png";
 class FirstPageImageTest : public testing::ReportTemplateTest {
 protected:
     void Fill() {
-        Label("QRLabel7").SetCaption(texts::QuoteNumberPrefix() + "2024/0157");
-        Label("QRLabel9").SetCaption("Maria Aparecida da Silva");
-        Label("QRLabel10").SetCaption("End.: Rua das Flores, 250");
-        Label("QRLabel11").SetCaption("Compl.: Apto 12");
-        Label("QRLabel12").SetCaption("Bairro: Batel - CEP: 80420-000");
-        Label("QRLabel13").SetCaption("Cidade: Curitiba/PR");
-        Label("QRLabel14")
-            .SetCaption(
-                "Fone: (41) 3333-1234 - E-mail: maria@exemplo.com.br\r"
-                "Fone: (41) 99876-5432 - E-mail: \r");
+        tavelo::testing::FillSampleRecipient(Report());
         Services().Lines.AddLine(
             Utf8ToAnsi("1 - Armário de cozinha em MDF branco, com 6 portas e 3 gavetas, puxadores em alumínio.\r\n"
                        "2 - Instalação e montagem no local.\r\n\r\n"
