@@ -1,5 +1,6 @@
 #include "PdfFontMetrics.h"
 
+#include "FaceCache.h"
 #include "GlyphAdvances.h"
 #include "QtText.h"
 
@@ -109,13 +110,8 @@ std::string BaseFontName(const std::string& family, bool bold, bool italic) {
 }
 
 const FontMetrics& FontMetricsFor(const ReportFont& font) {
-    static std::mutex mutex;
-    static std::map<std::tuple<std::string, bool, bool>, FontMetrics> cache;
-    const std::lock_guard lock(mutex);
-    auto key = std::make_tuple(font.family, font.bold, font.italic);
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(std::move(key), Load(font)).first;
-    return it->second;
+    static FaceCache<FontMetrics> cache;
+    return cache.Get(font, Load);
 }
 
 }  // namespace tavelo::report::pdf

@@ -1,13 +1,11 @@
 #include "GlyphAdvances.h"
 
 #include "AnsiText.h"
+#include "FaceCache.h"
 
 #include <QRawFont>
 #include <QString>
 
-#include <map>
-#include <mutex>
-#include <tuple>
 
 namespace tavelo::report {
 namespace {
@@ -33,13 +31,8 @@ DesignAdvances Read(const ReportFont& reportFont) {
 }  // namespace
 
 const DesignAdvances& DesignAdvancesOf(const ReportFont& font) {
-    static std::mutex mutex;
-    static std::map<std::tuple<std::string, bool, bool>, DesignAdvances> faces;
-    const std::lock_guard lock(mutex);
-    auto key = std::make_tuple(font.family, font.bold, font.italic);
-    auto it = faces.find(key);
-    if (it == faces.end()) it = faces.emplace(std::move(key), Read(font)).first;
-    return it->second;
+    static FaceCache<DesignAdvances> faces;
+    return faces.Get(font, Read);
 }
 
 int AdvancePixels(int designAdvance, int unitsPerEm, int pixelHeight) {
