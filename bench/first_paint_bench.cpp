@@ -1,8 +1,8 @@
 // Start-up to first paint, timed from inside the process; bench/quote-startup drives it.
 //
-//   first_paint_bench MODE [--t0=NS]
-//   first_paint_bench --launch MODE     takes the clock, then execs itself with --t0, so the
-//                                       figures include exec, dynamic linking and static set-up
+//   first_paint_bench MODE [--t0=NS] [TEXT]
+//   first_paint_bench --launch MODE [TEXT]   takes the clock, then execs itself with --t0, so the
+//                                            figures include exec, dynamic linking and static set-up
 // MODE:
 //   quote       the real main form and quote job on the hand-off folder; ends on the first paint
 //               of the preview's page view that shows a page
@@ -10,6 +10,9 @@
 //               turns off); also prints the page count and how often the page view painted
 //   empty       a plain QApplication and an empty QWidget, show(); ends on its first paint
 //   empty-max   the same with showMaximized(), as the preview opens
+//   qt-preview  Qt's own QPrintPreviewDialog, maximised, on the services text in the file TEXT
+//               (Windows-1252) as a plain-text QTextDocument in the services' face, Courier New
+//               9, on A4; ends on the first paint of its page view (its pages are all made before)
 //
 // Prints one line of milestones in milliseconds from t0 (CLOCK_MONOTONIC), e.g.
 //   mode=quote main=4.1 app=21.0 preview_show=35.2 view_paint=60.3 page_paint=60.3 painted=66.0
@@ -18,10 +21,18 @@
 #include "Orcamento.h"
 #include "PageView.h"
 #include "QRPreview.h"
+#include "QtText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QGraphicsView>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <time.h>
@@ -30,6 +41,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -158,8 +171,60 @@ int RunEmpty(char* program, bool maximized) {
     return app.exec();
 }
 
+// Qt's own print preview dialog on the same services text, as a plain-text document in the
+// services' face, maximised as ours opens; ends on the first paint of its page view.
+class QtPreviewWatch : public QObject {
+public:
+    explicit QtPreviewWatch(QPrintPreviewDialog* dialog) : dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (passing_) return false;
+        if (event->type() == QEvent::Show && watched == dialog_ && !shown_) {
+            shown_ = true;
+            Mark("preview_show");
+        }
+        if (event->type() != QEvent::Paint) return false;
+        auto* view = watched->parent() ? qobject_cast<QGraphicsView*>(watched->parent()) : nullptr;
+        if (!view || view->viewport() != watched || view->window() != dialog_) return false;
+        const std::int64_t now = NowNs();
+        Mark("view_paint", now);
+        Mark("page_paint", now);
+        passing_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        Mark("painted");
+        const auto* widget = dialog_->findChild<QPrintPreviewWidget*>();
+        line += " pages_then=" + std::to_string(widget ? widget->pageCount() : 0);
+        Finish();
+    }
+
+private:
+    QPrintPreviewDialog* dialog_;
+    bool passing_ = false;
+    bool shown_ = false;
+};
+
+int RunQtPreview(char* program, const char* textPath) {
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    Mark("app");
+    std::ifstream in(textPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("Courier New"), 9));
+    document.setPlainText(tavelo::ToQString(bytes));
+    QPrintPreviewDialog dialog;
+    dialog.printer()->setPageSize(QPageSize(QPageSize::A4));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &document, [&](QPrinter* printer) { document.print(printer); });
+    QtPreviewWatch watch(&dialog);
+    app.installEventFilter(&watch);
+    dialog.showMaximized();
+    return app.exec();
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: first_paint_bench [--launch] quote|quote-all|empty|empty-max [--t0=NS]\n");
+    std::fprintf(stderr, "usage: first_paint_bench [--launch] quote|quote-all|empty|empty-max|qt-preview [--t0=NS] [TEXT]\n");
     return 2;
 }
 
@@ -169,7 +234,7 @@ int main(int argc, char** argv) {
     const std::int64_t atMain = NowNs();
     if (argc >= 3 && std::strcmp(argv[1], "--launch") == 0) {
         const std::string stamp = "--t0=" + std::to_string(NowNs());
-        char* args[] = {argv[0], argv[2], const_cast<char*>(stamp.c_str()), nullptr};
+        char* args[] = {argv[0], argv[2], const_cast<char*>(stamp.c_str()), argc >= 4 ? argv[3] : nullptr, nullptr};
         execv("/proc/self/exe", args);
         std::perror("execv");
         return 1;
@@ -177,8 +242,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     mode = argv[1];
     t0 = atMain;
-    if (argc >= 3 && std::strncmp(argv[2], "--t0=", 5) == 0) t0 = std::strtoll(argv[2] + 5, nullptr, 10);
+    int next = 2;
+    if (argc > next && std::strncmp(argv[next], "--t0=", 5) == 0) t0 = std::strtoll(argv[next++] + 5, nullptr, 10);
     Mark("main", atMain);
+    if (mode == "qt-preview") return argc > next ? RunQtPreview(argv[0], argv[next]) : Usage();
     if (mode == "quote" || mode == "quote-all") return RunQuote(argv[0]);
     if (mode == "empty" || mode == "empty-max") return RunEmpty(argv[0], mode == "empty-max");
     return Usage();

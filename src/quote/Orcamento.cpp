@@ -13,6 +13,7 @@
 
 #include <QIcon>
 #include <QJsonArray>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,10 @@ TOrcamentoForm1::TOrcamentoForm1() : outputs_(ProgramHost()) {
         form.value("components").toArray(), *this,
         [this](const QJsonObject& component) { return LoadDatabaseComponent(component); }));
     if (!AdsConnection1 || !AdsSettings1 || !Table1) throw EResourceError("Component Table1 not found");
-    const QIcon icon(":/MAINICON");
+    // The printer's answer comes while the quote job reads the hand-off files.
+    outputs_.AskPaperAhead(*QuickRep1);
+    // Named as XPM: a resource without a suffix would have every image plugin loaded to guess it.
+    const QIcon icon(QPixmap(QStringLiteral(":/MAINICON"), "XPM"));
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
     OnCreate = [this](TForm* sender) { FormCreate(sender); };

@@ -32,6 +32,7 @@ struct PrinterSettings {
     bool InRange(int page) const {
         return (FirstPage <= 0 || page >= FirstPage) && (LastPage <= 0 || page <= LastPage);
     }
+    bool operator==(const PrinterSettings&) const = default;
 };
 
 // One generation of the pages, one page per step, so that the preview can show page 1 before

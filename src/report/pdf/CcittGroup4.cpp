@@ -124,37 +124,39 @@ void PutRun(BitWriter& w, int run, bool black) {
     w.Put(terminating[static_cast<std::size_t>(run)]);
 }
 
-// The first pixel at or after `from` that is not of the given colour (a 0 bit is black), or
-// `width`. Read 64 pixels at a time; `end` is the end of the picture's bytes.
-int NextChange(const unsigned char* row, const unsigned char* end, int width, int from, bool black) {
-    const std::uint64_t same = black ? 0 : ~std::uint64_t{0};
-    int p = from;
-    while (p < width) {
-        const unsigned char* at = row + (p >> 3);
-        std::uint64_t word;
-        if (end - at >= 8) {
-            std::memcpy(&word, at, sizeof word);
-            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-        } else {
-            word = same;
-            for (int i = 0; at + i < end; ++i) word = (word & ~(std::uint64_t{0xFF} << (56 - 8 * i))) | std::uint64_t{at[i]} << (56 - 8 * i);
-        }
-        const std::uint64_t differs = (word ^ same) & (~std::uint64_t{0} >> (p & 7));
-        if (differs != 0) return std::min(width, (p & ~7) + std::countl_zero(differs));
-        p = (p & ~7) + 64;
+// The row's 64 pixels from pixel `x` as ink bits (1 is black), the first pixel the most
+// significant; pixels past the row are paper.
+std::uint64_t InkWord(const unsigned char* row, int width, int x) {
+    const int byte = x / 8, rowBytes = (width + 7) / 8;
+    std::uint64_t word = 0;
+    if (rowBytes - byte >= 8) {
+        std::memcpy(&word, row + byte, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        word = ~word;
+    } else {
+        for (int i = 0; byte + i < rowBytes; ++i) word |= std::uint64_t{static_cast<unsigned char>(~row[byte + i])} << (56 - 8 * i);
     }
-    return width;
+    if (width - x < 64) word &= ~(~std::uint64_t{0} >> (width - x));
+    return word;
 }
 
 // The row's changing elements, the first a change to black, then alternating, followed by three
-// times `width` so that every look-ahead of the coder stays inside.
-void Changes(const unsigned char* row, const unsigned char* end, int width, std::vector<int>& out) {
+// times `width` so that every look-ahead of the coder stays inside. Each word of 64 pixels is
+// compared with itself shifted by one pixel; paper words cost one load.
+void Changes(const unsigned char* row, int width, std::vector<int>& out) {
     out.clear();
     if (row) {
-        bool black = false;
-        for (int p = NextChange(row, end, width, 0, black); p < width; p = NextChange(row, end, width, p, black)) {
-            out.push_back(p);
-            black = !black;
+        std::uint64_t before = 0;  // the ink bit of the pixel before the word
+        for (int x = 0; x < width; x += 64) {
+            const std::uint64_t ink = InkWord(row, width, x);
+            std::uint64_t changes = ink ^ (ink >> 1 | before << 63);
+            if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
+            before = ink & 1;
+            while (changes != 0) {
+                const int at = std::countl_zero(changes);
+                out.push_back(x + at);
+                changes &= ~(std::uint64_t{1} << (63 - at));
+            }
         }
     }
     out.insert(out.end(), 3, width);
@@ -202,11 +204,9 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
     ref.reserve(static_cast<std::size_t>(width) + 3);
     cur.reserve(static_cast<std::size_t>(width) + 3);
     const auto* data = reinterpret_cast<const unsigned char*>(rows.data());
-    const auto* refData = reinterpret_cast<const unsigned char*>(reference.data());
-    Changes(reference.empty() ? nullptr : refData, refData + rowBytes, width, ref);
-    const unsigned char* end = data + rowBytes * static_cast<std::size_t>(rowCount);
+    Changes(reference.empty() ? nullptr : reinterpret_cast<const unsigned char*>(reference.data()), width, ref);
     for (int y = 0; y < rowCount; ++y) {
-        Changes(data + rowBytes * static_cast<std::size_t>(y), end, width, cur);
+        Changes(data + rowBytes * static_cast<std::size_t>(y), width, cur);
         EncodeRow(w, ref, cur, width);
         std::swap(ref, cur);
     }

@@ -4,7 +4,9 @@
 
 namespace tavelo::report {
 
-PreviewJob::PreviewJob(ReportSource& report) : report_(report), device_(ReportPaperTenths(report.Printer())) {
+PreviewJob::PreviewJob(ReportSource& report) : PreviewJob(report, ReportPaperTenths(report.Printer())) {}
+
+PreviewJob::PreviewJob(ReportSource& report, QSizeF paperTenths) : report_(report), device_(paperTenths) {
     ticker_.setInterval(0);
     connect(&ticker_, &QTimer::timeout, this, &PreviewJob::Step);
 }

@@ -35,7 +35,9 @@ class PreviewJob : public QObject {
 public:
     enum class Status { Ready, Generating, Finished };
 
+    // On the paper of the report's printer, asked now or given.
     explicit PreviewJob(ReportSource& report);
+    PreviewJob(ReportSource& report, QSizeF paperTenths);
     ~PreviewJob() override;
 
     ReportSource& Report() const { return report_; }

@@ -2,6 +2,7 @@
 
 #include "PageView.h"
 #include "PreviewJob.h"
+#include "PrinterDevice.h"
 #include "QRPreview.h"
 
 #include <QEventLoop>
@@ -9,11 +10,11 @@
 
 namespace tavelo::report {
 
-void PreviewReport(ReportSource& report, Host& host) {
+void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF()>& paperTenths) {
     host.ProcessMessages();
     if (report.Generating()) return;
 
-    PreviewJob job(report);
+    PreviewJob job(report, paperTenths ? paperTenths() : ReportPaperTenths(report.Printer()));
     QPointer<TQRPreview> window = new TQRPreview(report, host);
     window->Attach(&job);
     const PreviewSettings settings = report.PreviewOptions();

@@ -2,6 +2,7 @@
 
 #include "PageRenderer.h"
 #include "PageView.h"
+#include "PreviewIcons.h"
 #include "PreviewJob.h"
 #include "PrintReport.h"
 #include "QrpFile.h"
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -59,45 +59,40 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
     setWindowTitle(QStringLiteral("Report Preview : ") + ToQString(report.ReportTitle()));
     actions_.resize(static_cast<std::size_t>(Command::ZoomOut) + 1);
 
-    const auto icon = [this](const char* theme, QStyle::StandardPixmap fallback) {
-        // The fallback is built only when the desktop's theme lacks the icon.
-        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(theme));
-        return themed.isNull() ? style()->standardIcon(fallback) : themed;
-    };
-    AddCommand(Command::ZoomToFit, tr("Zoom to fit"), icon("zoom-fit-best", QStyle::SP_TitleBarMaxButton),
+    AddCommand(Command::ZoomToFit, tr("Zoom to fit"), MakePreviewIcon(PreviewIcon::ZoomToFit),
                [this] { view_->ZoomToFit(); });
     AddCommand(Command::ZoomToWidth, tr("Zoom to width"),
-               icon("zoom-fit-width", QStyle::SP_ToolBarHorizontalExtensionButton), [this] { view_->ZoomToWidth(); });
-    AddCommand(Command::Zoom100, tr("100 %"), icon("zoom-original", QStyle::SP_FileDialogInfoView),
+               MakePreviewIcon(PreviewIcon::ZoomToWidth), [this] { view_->ZoomToWidth(); });
+    AddCommand(Command::Zoom100, tr("100 %"), MakePreviewIcon(PreviewIcon::Zoom100),
                [this] { view_->SetZoomPercent(100); });
     toolBar_->addSeparator();
-    AddCommand(Command::FirstPage, tr("First page"), icon("go-first", QStyle::SP_MediaSkipBackward),
+    AddCommand(Command::FirstPage, tr("First page"), MakePreviewIcon(PreviewIcon::FirstPage),
                [this] { ShowPage(1); }, {Qt::Key_Home, QKeySequence(Qt::CTRL | Qt::Key_Home)});
-    AddCommand(Command::PriorPage, tr("Previous page"), icon("go-previous", QStyle::SP_ArrowLeft),
+    AddCommand(Command::PriorPage, tr("Previous page"), MakePreviewIcon(PreviewIcon::PriorPage),
                [this] { ShowPage(PageNumber() - 1); }, {Qt::Key_PageUp});
-    AddCommand(Command::NextPage, tr("Next page"), icon("go-next", QStyle::SP_ArrowRight),
+    AddCommand(Command::NextPage, tr("Next page"), MakePreviewIcon(PreviewIcon::NextPage),
                [this] { ShowPage(PageNumber() + 1); }, {Qt::Key_PageDown});
-    AddCommand(Command::LastPage, tr("Last page"), icon("go-last", QStyle::SP_MediaSkipForward),
+    AddCommand(Command::LastPage, tr("Last page"), MakePreviewIcon(PreviewIcon::LastPage),
                [this] { ShowPage(PageCount()); }, {Qt::Key_End, QKeySequence(Qt::CTRL | Qt::Key_End)});
-    AddCommand(Command::SelectPage, tr("Select a page"), icon("go-jump", QStyle::SP_FileDialogContentsView),
+    AddCommand(Command::SelectPage, tr("Select a page"), MakePreviewIcon(PreviewIcon::SelectPage),
                [this] { SelectPage(); });
     toolBar_->addSeparator();
-    AddCommand(Command::Copy, tr("Copy the page to the clipboard"), icon("edit-copy", QStyle::SP_FileIcon),
+    AddCommand(Command::Copy, tr("Copy the page to the clipboard"), MakePreviewIcon(PreviewIcon::Copy),
                [this] { CopyPage(); }, {QKeySequence::Copy});
     toolBar_->addSeparator();
     AddCommand(Command::PrinterSetup, tr("Printer setup"),
-               icon("document-properties", QStyle::SP_FileDialogDetailedView), [this] { SetupPrinter(); });
-    AddCommand(Command::Print, tr("Print"), icon("document-print", QStyle::SP_DialogApplyButton), [this] { Print(); },
+               MakePreviewIcon(PreviewIcon::PrinterSetup), [this] { SetupPrinter(); });
+    AddCommand(Command::Print, tr("Print"), MakePreviewIcon(PreviewIcon::Print), [this] { Print(); },
                {QKeySequence::Print});
     toolBar_->addSeparator();
-    AddCommand(Command::SaveReport, tr("Save report"), icon("document-save", QStyle::SP_DialogSaveButton),
+    AddCommand(Command::SaveReport, tr("Save report"), MakePreviewIcon(PreviewIcon::SaveReport),
                [this] { SaveReport(); });
-    AddCommand(Command::LoadReport, tr("Load report"), icon("document-open", QStyle::SP_DialogOpenButton),
+    AddCommand(Command::LoadReport, tr("Load report"), MakePreviewIcon(PreviewIcon::LoadReport),
                [this] { LoadReport(); });
     toolBar_->addSeparator();
-    AddCommand(Command::Cancel, tr("Cancel"), icon("process-stop", QStyle::SP_BrowserStop),
+    AddCommand(Command::Cancel, tr("Cancel"), MakePreviewIcon(PreviewIcon::Cancel),
                [this] { CancelGeneration(); });
-    AddCommand(Command::Close, tr("Close"), icon("window-close", QStyle::SP_DialogCloseButton), [this] { close(); },
+    AddCommand(Command::Close, tr("Close"), MakePreviewIcon(PreviewIcon::Close), [this] { close(); },
                {Qt::Key_Escape});
     // Keyboard only.
     AddCommand(
@@ -107,7 +102,7 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
         Command::ZoomOut, tr("Zoom out"), {}, [this] { view_->ZoomOut(); }, {Qt::Key_Minus, QKeySequence::ZoomOut},
         false);
 
-    // Short names beside the icons: several commands have no icon that says what they do.
+    // Short names beside the icons: a command reads at a glance, also to someone new to them.
     const std::pair<Command, const char*> shortNames[] = {
         {Command::ZoomToFit, "Fit"},      {Command::ZoomToWidth, "Width"},  {Command::Zoom100, "100 %"},
         {Command::FirstPage, "First"},    {Command::PriorPage, "Previous"}, {Command::NextPage, "Next"},

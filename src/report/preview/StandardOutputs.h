@@ -4,16 +4,26 @@
 #include "Host.h"
 #include "ReportOutputs.h"
 
+#include <memory>
+
 namespace tavelo::report {
+
+class PaperAhead;
 
 class StandardOutputs final : public ReportOutputs {
 public:
-    explicit StandardOutputs(Host& host) : host_(host) {}
+    explicit StandardOutputs(Host& host);
+    ~StandardOutputs() override;
     void Preview(ReportSource& report) override;
     void Export(ReportSource& report, TQRDocumentFilter& filter) override;
 
+    // Starts asking for the report's paper, which the preview's first page needs, while the
+    // caller goes on filling the report; the next Preview takes the answer.
+    void AskPaperAhead(ReportSource& report);
+
 private:
     Host& host_;
+    std::unique_ptr<PaperAhead> paper_;
 };
 
 }  // namespace tavelo::report

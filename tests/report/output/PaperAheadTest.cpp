@@ -1,0 +1,49 @@
+// The report's paper asked on a thread of its own gives what asking at once gives.
+#include "PaperAhead.h"
+#include "PrinterDevice.h"
+
+#include "QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tavelo::report {
+namespace {
+
+// No print server for this program, whatever runs on the machine: before Qt asks for printers.
+const bool kNoPrintServer = [] {
+    setenv("CUPS_SERVER", "/nonexistent/tavelo-test/cups.sock", 1);
+    return true;
+}();
+
+class PaperAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kNoPrintServer);
+        tavelo::testing::App();
+    }
+};
+
+TEST_F(PaperAheadTest, TheAnswerIsTheOneAskedNow) {
+    const PrinterSettings settings;
+    PaperAhead ahead(settings);
+    EXPECT_EQ(ahead.Take(settings), ReportPaperTenths(settings));
+    // Taken once: later questions are asked anew.
+    EXPECT_EQ(ahead.Take(settings), QSizeF(2100, 2970));
+}
+
+TEST_F(PaperAheadTest, OtherSettingsAreAskedAnew) {
+    PrinterSettings other;
+    other.PrinterName = "Another printer";
+    PaperAhead ahead{PrinterSettings{}};
+    EXPECT_EQ(ahead.Take(other), ReportPaperTenths(other));
+}
+
+TEST_F(PaperAheadTest, AnAnswerNeverTakenIsAwaited) {
+    { PaperAhead ahead{PrinterSettings{}}; }
+    EXPECT_EQ(ReportPaperTenths(PrinterSettings{}), QSizeF(2100, 2970));
+}
+
+}  // namespace
+}  // namespace tavelo::report
