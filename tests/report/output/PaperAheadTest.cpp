@@ -28,7 +28,9 @@ protected:
 TEST_F(PaperAheadTest, TheAnswerIsTheOneAskedNow) {
     const PrinterSettings settings;
     PaperAhead ahead(settings);
-    EXPECT_EQ(ahead.Take(settings), ReportPaperTenths(settings));
+    // Taken before asking here: nothing else may ask the printing system meanwhile.
+    const QSizeF taken = ahead.Take(settings);
+    EXPECT_EQ(taken, ReportPaperTenths(settings));
     // Taken once: later questions are asked anew.
     EXPECT_EQ(ahead.Take(settings), QSizeF(2100, 2970));
 }
@@ -37,7 +39,8 @@ TEST_F(PaperAheadTest, OtherSettingsAreAskedAnew) {
     PrinterSettings other;
     other.PrinterName = "Another printer";
     PaperAhead ahead{PrinterSettings{}};
-    EXPECT_EQ(ahead.Take(other), ReportPaperTenths(other));
+    const QSizeF taken = ahead.Take(other);
+    EXPECT_EQ(taken, ReportPaperTenths(other));
 }
 
 TEST_F(PaperAheadTest, AnAnswerNeverTakenIsAwaited) {
