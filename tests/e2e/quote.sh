@@ -40,6 +40,24 @@ box_text() {
   sleep 0.3
   xclip -selection clipboard -o 2>/dev/null
 }
+# close_preview_when_idle WINDOW: Escape until the preview has gone (it refuses to close while it
+# generates or prints).
+close_preview_when_idle() {
+  local i
+  for i in $(seq 1 100); do
+    press "$1" Escape
+    sleep 0.2
+    no_window '^Report Preview : Relat' && return 0
+  done
+  fail "the preview did not close"
+}
+# long_table LINES: a services text of that many numbered lines of about 80 characters.
+long_table() {
+  awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%05d porta de correr em MDF 18 mm com puxador de inox e dobradi\347as, laca fosca\r\n", i }' \
+    >"$work/long.txt"
+  "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo --record "@$work/long.txt" >/dev/null
+  rm -f "$work/long.txt"
+}
 confirm_box() { press "$(wait_window '^Orcamentotavelo$' 10)" Return; }
 close_main() { press "$(wait_window '^Orçamento Tavelo$' 20)" alt+F4; }
 
@@ -153,6 +171,45 @@ empty-table)
   quote_ini S empty.pdf
   run; close_preview; expect_exit 0
   [ "$(pdfinfo "$work/empty.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "expected one page"
+  ;;
+letter-printer)
+  # The default printer lists no A4: the printout and the PDF copy are on its Letter paper and hold
+  # the same pages (the sample quote: two pages on A4, three on Letter).
+  [ -n "${TAVELO_CUPS_LETTER:-}" ] && [ -n "${TAVELO_CUPS_OUT:-}" ] || { echo "skip: no test print queues"; exit 77; }
+  export PRINTER=$TAVELO_CUPS_LETTER
+  sed 's/^Caminho=.*/Caminho=letter.pdf\r/' "$sample/Relatorio.ini" > "$handoff/Relatorio.ini"
+  sample_table
+  before=$(ls "$TAVELO_CUPS_OUT")
+  run
+  wid=$(preview)
+  printout=""
+  for _ in $(seq 1 100); do  # Ctrl+P is taken once the pages are finished
+    press "$wid" ctrl+p
+    sleep 0.3
+    printout=$(comm -13 <(echo "$before") <(ls "$TAVELO_CUPS_OUT") | grep 'amento.*\.pdf$' | head -n1 || true)
+    [ -n "$printout" ] && break
+  done
+  [ -n "$printout" ] || fail "no printout reached $TAVELO_CUPS_OUT"
+  close_preview_when_idle "$wid"
+  expect_exit 0
+  for _ in $(seq 1 50); do pdfinfo "$TAVELO_CUPS_OUT/$printout" >/dev/null 2>&1 && break; sleep 0.2; done
+  sizes() { pdfinfo -f 1 -l 99 "$1" | awk '/^Page +[0-9]+ size:/ { printf "%s x %s;", $4, $6 }'; }
+  want="612 x 792;612 x 792;612 x 792;"
+  [ "$(sizes "$work/letter.pdf")" = "$want" ] || fail "PDF copy pages: $(sizes "$work/letter.pdf")"
+  [ "$(sizes "$TAVELO_CUPS_OUT/$printout")" = "$want" ] || fail "printout pages: $(sizes "$TAVELO_CUPS_OUT/$printout")"
+  ;;
+cancel-export)
+  # Cancel in "Exporting Progress": the old PDF stays as it was, nothing else is written and the
+  # job ends as after an export.
+  long_table 10000
+  quote_ini S old.pdf
+  printf 'the old copy' > "$work/old.pdf"
+  run
+  close_preview_when_idle "$(preview)"
+  press "$(wait_window '^Exporting Progress$' 30)" Return
+  expect_exit 0
+  [ "$(cat "$work/old.pdf")" = "the old copy" ] || fail "the old PDF was replaced"
+  [ "$(ls -A "$work" | tr '\n' ' ')" = "old.pdf stderr " ] || fail "left in the folder: $(ls -A "$work")"
   ;;
 *) fail "unknown case $case_name" ;;
 esac

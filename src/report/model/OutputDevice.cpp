@@ -9,7 +9,7 @@ LineMetrics OutputDevice::Metrics(const ReportFont& font) const {
     return {fm.ascent(), fm.descent(), fm.leading()};
 }
 
-ScreenDevice::ScreenDevice() : image_(1, 1, QImage::Format_RGB32) {
+ScreenDevice::ScreenDevice(QSizeF paperTenths) : image_(1, 1, QImage::Format_RGB32), paper_(paperTenths) {
     image_.setDotsPerMeterX(3780);  // 96 dpi
     image_.setDotsPerMeterY(3780);
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QSizeF>
 
 namespace tavelo::report {
 
@@ -32,15 +33,20 @@ public:
     double TenthsToPixels(double tenths) const { return tenths * Dpi() / 254.0; }
 };
 
-// The screen at 96 pixels per inch, whatever the real screen's scaling.
+// The screen at 96 pixels per inch, whatever the real screen's scaling, on a given paper (A4
+// unless told): the preview and the export take the report's paper.
 class ScreenDevice final : public OutputDevice {
 public:
-    ScreenDevice();
+    ScreenDevice() : ScreenDevice(QSizeF(2100, 2970)) {}
+    explicit ScreenDevice(QSizeF paperTenths);
     double Dpi() const override { return 96.0; }
     QPaintDevice* PaintDevice() const override { return &image_; }
+    double PaperWidthTenths() const override { return paper_.width(); }
+    double PaperHeightTenths() const override { return paper_.height(); }
 
 private:
     mutable QImage image_;
+    QSizeF paper_;
 };
 
 }  // namespace tavelo::report

@@ -1,32 +1,36 @@
 #include "ExportReport.h"
 
+#include "PrinterDevice.h"
 #include "ProgressWindow.h"
 #include "QtText.h"
 
 #include <QCoreApplication>
 
 namespace tavelo::report {
-namespace {
 
-// Lets the progress window paint, but keeps the user's input queued so nothing re-enters the
-// report while it generates.
-void PaintPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-}  // namespace
-
-void ExportReport(ReportSource& report, TQRDocumentFilter& filter) {
+bool ExportReport(ReportSource& report, TQRDocumentFilter& filter) {
     ProgressWindow progress(ToQString("Exporting Progress"));
+    // The progress window alone takes input, so its Cancel answers and nothing re-enters the
+    // report while it generates.
+    const ProgressWindow::SoleInput input(progress);
     progress.show();
-    PaintPending();
+    const auto handleEvents = [] { QCoreApplication::processEvents(); };
+    handleEvents();
     try {
-        const ScreenDevice screen;
+        const ScreenDevice screen(ReportPaperTenths(report.Printer()));
         const std::unique_ptr<PageGenerator> pages = report.Generate(screen);
         filter.SetDocumentTitle(report.ReportTitle());
-        filter.Start(screen.PaperWidthTenths(), screen.PaperHeightTenths(), ReportFont{"Courier New", 10});
-        while (!pages->Finished()) {
+        if (!progress.Cancelled())
+            filter.Start(screen.PaperWidthTenths(), screen.PaperHeightTenths(), ReportFont{"Courier New", 10});
+        while (!progress.Cancelled() && !pages->Finished()) {
             filter.AddPage(pages->NextPage());
             progress.SetProgress(pages->Progress());
-            PaintPending();
+            handleEvents();
+        }
+        if (progress.Cancelled()) {
+            filter.Abort();
+            progress.close();
+            return false;
         }
         filter.Finish();
     } catch (...) {
@@ -35,6 +39,7 @@ void ExportReport(ReportSource& report, TQRDocumentFilter& filter) {
         throw;
     }
     progress.close();
+    return true;
 }
 
 }  // namespace tavelo::report

@@ -5,9 +5,11 @@
 
 namespace tavelo::report {
 
-// Generates the pages anew on the screen device, as the preview measures them, and feeds them
-// to the filter; returns once the filter has finished its output. On a failure the filter is
-// aborted and the error leaves the call. The caller owns the filter.
-void ExportReport(ReportSource& report, TQRDocumentFilter& filter);
+// Generates the pages anew on the screen device, as the preview measures them and on the
+// report's paper, and feeds them to the filter; returns true once the filter has finished its
+// output. Cancel in the progress window aborts the filter, so nothing is written and a file
+// already at the target stays as it was, and returns false. On a failure the filter is aborted
+// and the error leaves the call. The caller owns the filter.
+bool ExportReport(ReportSource& report, TQRDocumentFilter& filter);
 
 }  // namespace tavelo::report

@@ -64,15 +64,20 @@ QPrinterInfo ReportPrinter(const PrinterSettings& settings) {
     return QPrinterInfo::defaultPrinter();
 }
 
-QSizeF ReportPaperTenths(const PrinterSettings& settings) {
-    const QPrinterInfo printer = ReportPrinter(settings);
-    const QPageSize paper = printer.isNull() || ListsA4(printer) ? QPageSize(QPageSize::A4) : printer.defaultPageSize();
-    return paper.size(QPageSize::Millimeter) * 10.0;
+QPageSize ReportPaper(const QPrinterInfo& printer) {
+    if (printer.isNull() || ListsA4(printer)) return QPageSize(QPageSize::A4);
+    const QPageSize current = printer.defaultPageSize();
+    return current.isValid() ? current : QPageSize(QPageSize::A4);
 }
 
+QSizeF PaperTenths(const QPageSize& paper) { return paper.size(QPageSize::Millimeter) * 10.0; }
+
+QSizeF ReportPaperTenths(const PrinterSettings& settings) { return PaperTenths(ReportPaper(ReportPrinter(settings))); }
+
 void ApplyPrinterSettings(QPrinter& printer, const PrinterSettings& settings) {
-    const QPrinterInfo info(printer);
-    if (info.isNull() || ListsA4(info)) printer.setPageSize(QPageSize(QPageSize::A4));
+    // Without this a printer that lacks A4 keeps Qt's own default paper (A4 as a custom size),
+    // so the printout would not hold the preview's pages.
+    printer.setPageSize(ReportPaper(QPrinterInfo(printer)));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCopyCount(std::max(1, settings.Copies));
     printer.setDuplex(ToDuplex(settings));

@@ -14,7 +14,23 @@ public:
     explicit ProgressWindow(const QString& caption, QWidget* parent = nullptr);
     void SetProgress(int percent);
     void SetText(const QString& text);
+    // The cancel button, Escape or the window's close box.
     bool Cancelled() const { return cancelled_; }
+    void reject() override;
+
+    // While it lives, the user's input reaches only this window; input meant for any other window
+    // is dropped, so the work that the window shows is not re-entered.
+    class SoleInput : public QObject {
+    public:
+        explicit SoleInput(ProgressWindow& window);
+        ~SoleInput() override;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        ProgressWindow& window_;
+    };
 
 private:
     QProgressBar* bar_;

@@ -8,27 +8,12 @@
 #include "ReportSource.h"
 
 #include <QObject>
-#include <QSizeF>
 #include <QTimer>
 
 #include <exception>
 #include <memory>
 
 namespace tavelo::report {
-
-// The screen, on the paper the report's printer prints on.
-class PreviewScreen final : public OutputDevice {
-public:
-    explicit PreviewScreen(QSizeF paperTenths) : paper_(paperTenths) {}
-    double Dpi() const override { return screen_.Dpi(); }
-    QPaintDevice* PaintDevice() const override { return screen_.PaintDevice(); }
-    double PaperWidthTenths() const override { return paper_.width(); }
-    double PaperHeightTenths() const override { return paper_.height(); }
-
-private:
-    ScreenDevice screen_;
-    QSizeF paper_;
-};
 
 class PreviewJob : public QObject {
     Q_OBJECT
@@ -63,7 +48,7 @@ private:
     void End();
 
     ReportSource& report_;
-    PreviewScreen device_;
+    ScreenDevice device_;                       // on the report's paper
     std::unique_ptr<PageGenerator> generator_;  // marks the report as generating while it lives
     std::shared_ptr<PageStore> pages_ = std::make_shared<PageStore>();
     QTimer ticker_;

@@ -79,7 +79,8 @@ public:
     // Shows the pages in the preview window; returns when the window has closed or a termination
     // request has been taken, and at once while the report is generating.
     void Preview();
-    // Generates the pages into the filter, which writes its output. The caller owns the filter.
+    // Generates the pages into the filter, which writes its output. Cancel in its progress window
+    // writes nothing and returns as a finished export does. The caller owns the filter.
     void ExportToFilter(tavelo::report::TQRDocumentFilter& filter);
 
     TQRPage Page;

@@ -1,8 +1,19 @@
 #include "ExportReport.h"
 
+#include "PdfDocumentFilter.h"
 #include "PdfTestSupport.h"
+#include "ProgressWindow.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 using namespace tavelo::report;
 using namespace tavelo::report::testing;
@@ -30,7 +41,9 @@ public:
     void AddPage(const Page&) override {
         calls.push_back("AddPage");
         progressShown = progressShown || ProgressVisible();
+        if (onPage) onPage();
     }
+    std::function<void()> onPage;
     void Finish() override { calls.push_back("Finish"); }
     void Abort() noexcept override { calls.push_back("Abort"); }
 
@@ -42,6 +55,33 @@ public:
 };
 
 using Calls = std::vector<std::string>;
+
+// Clicks the progress window's Cancel button once the export has written a few pages.
+class CancelClicker {
+public:
+    CancelClicker() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<ProgressWindow*>(w);
+                if (!progress || !progress->isVisible() || ++ticks_ < 3) continue;
+                if (auto* button = progress->findChild<QPushButton*>()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    clicked = true;
+                    timer_.stop();
+                }
+            }
+        });
+        timer_.start();
+    }
+    bool clicked = false;
+
+private:
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+std::vector<Page> ManyPages(int count) { return std::vector<Page>(static_cast<std::size_t>(count), QuotePage(false)); }
 
 TEST(ExportReport, FeedsEveryPageToTheFilterAsThePreviewMeasuresThem) {
     FakeReport report;
@@ -78,6 +118,62 @@ TEST(ExportReport, AbortsTheFilterAndPassesTheErrorOn) {
         EXPECT_EQ(filter.calls, c.calls);
         EXPECT_FALSE(RecordingFilter::ProgressVisible());
     }
+}
+
+TEST(ExportReport, CancelAbortsTheFilterAndEndsTheExportNormally) {
+    FakeReport report;
+    report.pages = ManyPages(400);
+    RecordingFilter filter;
+    filter.onPage = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    const CancelClicker clicker;
+    EXPECT_FALSE(ExportReport(report, filter));
+    EXPECT_TRUE(clicker.clicked);
+    ASSERT_GE(filter.calls.size(), 2u);
+    EXPECT_EQ(filter.calls.front(), "Start");
+    EXPECT_EQ(filter.calls.back(), "Abort");
+    EXPECT_EQ(std::count(filter.calls.begin(), filter.calls.end(), "Finish"), 0);
+    EXPECT_LT(std::count(filter.calls.begin(), filter.calls.end(), "AddPage"), 400);
+    EXPECT_FALSE(RecordingFilter::ProgressVisible());
+    EXPECT_FALSE(report.Generating());
+}
+
+// A cancelled PDF export leaves the folder as it was: no new file, an old one unchanged.
+TEST(ExportReport, CancelledPdfLeavesTheTargetAsItWas) {
+    for (const bool existing : {false, true}) {
+        ScratchDir dir;
+        const std::string path = dir / "quote.pdf";
+        if (existing) WriteFile(path, "the old copy");
+        FakeReport report;
+        report.pages = ManyPages(300);
+        TQRPDFDocumentFilter filter(path);
+        const CancelClicker clicker;
+        EXPECT_FALSE(ExportReport(report, filter));
+        EXPECT_TRUE(clicker.clicked);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, existing ? std::vector<std::string>{"quote.pdf"} : std::vector<std::string>{});
+        if (existing) {
+            EXPECT_EQ(ReadFile(path), "the old copy");
+        }
+    }
+}
+
+// Only the progress window takes input meanwhile: nothing else re-enters the report.
+TEST(ExportReport, OtherWindowsTakeNoInputDuringTheExport) {
+    struct KeyCounter : QWidget {
+        int keys = 0;
+        void keyPressEvent(QKeyEvent*) override { ++keys; }
+    } other;
+    other.show();
+    FakeReport report;
+    report.pages = ManyPages(3);
+    RecordingFilter filter;
+    filter.onPage = [&] { QTest::keyClick(&other, Qt::Key_Escape); };
+    EXPECT_TRUE(ExportReport(report, filter));
+    EXPECT_EQ(other.keys, 0);
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_EQ(other.keys, 1);
 }
 
 }  // namespace
