@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AnsiText.h"
 #include "Exceptions.h"
 #include "Form.h"
 #include "QtText.h"
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
-
-#include <cctype>
 
 TApplication* Application = nullptr;
 
@@ -37,6 +36,8 @@ protected:
 };
 
 void ShowModalBox(QMessageBox& box) {
+    // Outside texts (a path, a field's value) are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.installEventFilter(new CopyBoxText(&box));
     box.exec();
@@ -51,13 +52,8 @@ std::string TitleFromProgramFile(std::string_view path) {
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     std::string title(name);
-    for (std::size_t i = 1; i < title.size(); ++i) {
-        const auto c = static_cast<unsigned char>(title[i]);
-        if (c < 0x80)
-            title[i] = static_cast<char>(std::tolower(c));
-        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            title[i] = static_cast<char>(c + 0x20);
-    }
+    for (std::size_t i = 1; i < title.size(); ++i)
+        title[i] = static_cast<char>(AnsiLower(static_cast<unsigned char>(title[i])));
     return title;
 }
 

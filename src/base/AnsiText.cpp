@@ -10,6 +10,19 @@ constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x20
                                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+constexpr std::array<unsigned char, 256> kLower = [] {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
+    for (int b = 'A'; b <= 'Z'; ++b) table[b] = static_cast<unsigned char>(b + 0x20);
+    for (int b = 0xC0; b <= 0xDE; ++b)
+        if (b != 0xD7) table[b] = static_cast<unsigned char>(b + 0x20);
+    table[0x8A] = 0x9A;  // Š
+    table[0x8C] = 0x9C;  // Œ
+    table[0x8E] = 0x9E;  // Ž
+    table[0x9F] = 0xFF;  // Ÿ
+    return table;
+}();
+
 int UnicodeToAnsi(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (std::size_t i = 0; i < kHigh.size(); ++i)
@@ -31,6 +44,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+unsigned char AnsiLower(unsigned char byte) noexcept { return kLower[byte]; }
 
 char32_t AnsiToUnicode(unsigned char byte) noexcept {
     if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80];

@@ -11,6 +11,10 @@ namespace tavelo {
 // undefined map to the C1 control of the same value, as Windows itself maps them.
 char32_t AnsiToUnicode(unsigned char byte) noexcept;
 
+// The lower case of a Windows-1252 byte as Windows lowers that code page: A to Z, À to Þ but ×, and
+// Š Œ Ž Ÿ (0x8A 0x8C 0x8E 0x9F); every other byte is itself.
+unsigned char AnsiLower(unsigned char byte) noexcept;
+
 // UTF-8 to Windows-1252; a character the code page lacks becomes '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);

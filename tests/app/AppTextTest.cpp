@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 struct Case {
@@ -26,8 +30,36 @@ TEST(TitleFromProgramFile, FollowsTheProgramFileName) {
          "AMENTO.exe",
          "Or\xE7"
          "amento"},
+        {"X\x8C\x8A\x8E\x9F\xC0.exe", "X\x9C\x9A\x9E\xFF\xE0"},  // XŒŠŽŸÀ: Xœšžÿà
+        {"\x8A\xD7\xDE\xDF\xB5", "\x8A\xD7\xFE\xDF\xB5"},        // × ß µ stay
     };
     for (const Case& c : cases) EXPECT_EQ(tavelo::TitleFromProgramFile(c.input), c.expected) << c.input;
+}
+
+// Every byte against Windows' lower case of the code page, which is Unicode's simple lower case
+// of each character where the code page has the result; on Windows also against the system's own.
+TEST(AnsiLower, TheWholeCodePageLowersAsWindowsDoes) {
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const QString lower = tavelo::ToQString(std::string(1, static_cast<char>(byte))).toLower();
+        const std::string back = tavelo::FromQString(lower);
+        const unsigned char expected = back.size() == 1 && back != "?" ? static_cast<unsigned char>(back[0]) : byte;
+        EXPECT_EQ(tavelo::AnsiLower(byte), expected) << "byte 0x" << std::hex << b;
+#ifdef _WIN32
+        wchar_t wide = 0;
+        const char narrow = static_cast<char>(byte);
+        ASSERT_EQ(MultiByteToWideChar(1252, 0, &narrow, 1, &wide, 1), 1);
+        CharLowerBuffW(&wide, 1);
+        char system = 0;
+        BOOL lossy = FALSE;
+        WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, &wide, 1, &system, 1, nullptr, &lossy);
+        EXPECT_EQ(tavelo::AnsiLower(byte), lossy ? byte : static_cast<unsigned char>(system))
+            << "byte 0x" << std::hex << b;
+#endif
+    }
+    int lowered = 0;
+    for (int b = 0; b < 256; ++b) lowered += tavelo::AnsiLower(static_cast<unsigned char>(b)) != b;
+    EXPECT_EQ(lowered, 26 + 30 + 4);
 }
 
 TEST(MessageWithPeriod, AppendsAfterCharactersAbovePeriod) {

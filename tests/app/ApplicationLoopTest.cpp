@@ -4,7 +4,10 @@
 #include "Form.h"
 #include "QtText.h"
 
+#include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,49 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// What an error box showed: its own text, the text and format of the label the user reads, and
+// what Ctrl+C put on the clipboard.
+struct ShownAsText {
+    QString text, label, copied;
+    Qt::TextFormat format = Qt::AutoText, labelFormat = Qt::AutoText;
+};
+
+class TextReader {
+public:
+    TextReader() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            ShownAsText s;
+            s.text = box->text();
+            s.format = box->textFormat();
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+                s.label = label->text();
+                s.labelFormat = label->textFormat();
+            }
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            s.copied = QGuiApplication::clipboard()->text();
+            shown.push_back(s);
+            box->accept();
+        });
+        timer_.start();
+    }
+    std::vector<ShownAsText> shown;
+
+private:
+    QTimer timer_;
+};
+
+// Texts from outside (a path, an exception's message) that look like markup.
+const char* const kMarkupTexts[] = {
+    "Cannot create file \"/x/<b>big</b> &amp; y.pdf\". No such file or directory",
+    "a < b > c & d",
+    "<html><i>not italic</i></html>",
+    "Table1: <br>",
 };
 
 class CountingForm : public TForm {
@@ -107,6 +153,41 @@ TEST(ApplicationLoop, ExceptionInAnEventHandlerIsShownAndTheLoopGoesOn) {
     ASSERT_EQ(answerer.shown.size(), 1u);
     EXPECT_EQ(answerer.shown[0].text, "Cannot do it.");
     EXPECT_TRUE(after);
+}
+
+TEST(ErrorBox, ShowsOutsideTextAsPlainTextAndCopiesItExactly) {
+    TApplication app(argc, argv);
+    TextReader reader;
+    for (const char* message : kMarkupTexts) app.ShowException(message);
+    ASSERT_EQ(reader.shown.size(), std::size(kMarkupTexts));
+    for (std::size_t i = 0; i < reader.shown.size(); ++i) {
+        const QString expected = QString::fromLatin1(tavelo::MessageWithPeriod(kMarkupTexts[i]));
+        const ShownAsText& s = reader.shown[i];
+        EXPECT_EQ(s.format, Qt::PlainText) << kMarkupTexts[i];
+        EXPECT_EQ(s.labelFormat, Qt::PlainText) << kMarkupTexts[i];
+        EXPECT_EQ(s.label, expected);
+        EXPECT_EQ(s.copied, "app_applicationlooptest\n" + expected + "\n");
+    }
+}
+
+TEST(ErrorBox, ApplicationErrorShowsItsTextAsPlainText) {
+    int count = 1;
+    std::vector<ShownAsText> shown;
+    const int code = tavelo::RunProgram(count, argv, [&](TApplication&) {
+        // The box comes after this handler; the reader goes with the application.
+        auto* reader = new TextReader;
+        QObject::connect(qApp, &QObject::destroyed, [reader, &shown] {
+            shown = reader->shown;
+            delete reader;
+        });
+        throw EResourceError(kMarkupTexts[0]);
+    });
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
+    EXPECT_EQ(shown[0].labelFormat, Qt::PlainText);
+    EXPECT_TRUE(shown[0].label.endsWith(QString::fromLatin1(kMarkupTexts[0]) + ".")) << shown[0].label.toStdString();
+    EXPECT_EQ(shown[0].copied, "Application Error\n" + shown[0].label + "\n");
 }
 
 }  // namespace

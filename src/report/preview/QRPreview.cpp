@@ -27,7 +27,7 @@
 namespace tavelo::report {
 namespace {
 
-const QString kQrpFilter = QStringLiteral("QuickReport file (*.qrp)");
+const QString kQrpFilter = QStringLiteral("Prepared report (*.qrp)");
 const QString kAllFilter = QStringLiteral("All files (*)");
 
 bool NeedsFinishedPages(TQRPreview::Command c) {
@@ -299,6 +299,7 @@ void TQRPreview::LoadReport(const QString& path) {
     if (!QFileInfo::exists(path)) {
         QMessageBox box(QMessageBox::NoIcon, ToQString(host_.Title()), QStringLiteral("File does not exist"),
                         QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return;
     }

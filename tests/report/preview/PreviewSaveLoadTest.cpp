@@ -52,7 +52,7 @@ TEST_F(PreviewSaveLoad, LoadShowsThePagesAsTheyWereSaved) {
     const std::vector<Page> saved = window_->Pages();
     const auto offered = ChooseFile(Path("quote"));
     window_->Action(C::SaveReport)->trigger();
-    EXPECT_EQ(*offered, (QStringList{"QuickReport file (*.qrp)", "All files (*)"}));
+    EXPECT_EQ(*offered, (QStringList{"Prepared report (*.qrp)", "All files (*)"}));
     ASSERT_TRUE(QFileInfo::exists(Path("quote.qrp")));
 
     OpenFinished(1);
