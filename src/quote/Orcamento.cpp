@@ -29,6 +29,10 @@ static tavelo::Host& ProgramHost() {
 }
 
 TOrcamentoForm1::TOrcamentoForm1() : outputs_(ProgramHost()) {
+    // The report starts on the system's default printer: that printer's paper is asked now and
+    // comes while the template loads and the quote job reads the hand-off files. Settings that
+    // turn out otherwise are asked again.
+    outputs_.AskPaperAhead(tavelo::report::PrinterSettings{});
     InitResources();
     setObjectName("OrcamentoForm1");
     const QJsonObject form = tavelo::ReadFormResource(":/Orcamento.form", "TOrcamentoForm1");
@@ -37,8 +41,6 @@ TOrcamentoForm1::TOrcamentoForm1() : outputs_(ProgramHost()) {
         form.value("components").toArray(), *this,
         [this](const QJsonObject& component) { return LoadDatabaseComponent(component); }));
     if (!AdsConnection1 || !AdsSettings1 || !Table1) throw EResourceError("Component Table1 not found");
-    // The printer's answer comes while the quote job reads the hand-off files.
-    outputs_.AskPaperAhead(*QuickRep1);
     // Named as XPM: a resource without a suffix would have every image plugin loaded to guess it.
     const QIcon icon(QPixmap(QStringLiteral(":/MAINICON"), "XPM"));
     setWindowIcon(icon);

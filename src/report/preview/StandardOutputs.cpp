@@ -10,7 +10,7 @@ StandardOutputs::StandardOutputs(Host& host) : host_(host) {}
 
 StandardOutputs::~StandardOutputs() = default;
 
-void StandardOutputs::AskPaperAhead(ReportSource& report) { paper_ = std::make_unique<PaperAhead>(report.Printer()); }
+void StandardOutputs::AskPaperAhead(const PrinterSettings& settings) { paper_ = std::make_unique<PaperAhead>(settings); }
 
 void StandardOutputs::Preview(ReportSource& report) {
     if (!paper_) {
