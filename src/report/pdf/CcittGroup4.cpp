@@ -68,43 +68,51 @@ constexpr std::array<Code, 7> kVertical = {  // a1 - b1 from -3 to 3
 };
 constexpr Code kEndOfLine = C("000000000001");
 
+// Codes are put into a buffer made large enough for a whole row before the row is coded, so
+// that putting one is a shift and, every 32 bits, a store.
 class BitWriter {
 public:
     explicit BitWriter(std::string& out) : out_(out) {}
 
+    // Room for a row of `width` pixels: each coding step takes at least one pixel and at most
+    // 3 + 2 * (13 + 12) bits, a run past 2560 pixels 12 bits more for each 2560 of them.
+    void Reserve(int width) {
+        const std::size_t need = static_cast<std::size_t>(width) * 7 + 16;
+        if (out_.size() - pos_ < need) out_.resize(std::max(out_.size() * 2, pos_ + need));
+    }
+
     void Put(Code c) {
         acc_ = acc_ << c.length | c.value;
         pending_ += c.length;
-        if (pending_ >= 32) Drain();
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
+            char* at = out_.data() + pos_;
+            at[0] = static_cast<char>(word >> 24);
+            at[1] = static_cast<char>(word >> 16 & 0xFF);
+            at[2] = static_cast<char>(word >> 8 & 0xFF);
+            at[3] = static_cast<char>(word & 0xFF);
+            pos_ += 4;
+        }
     }
+
     // The bits put so far, the last byte padded with 0 bits.
     std::uint64_t Finish() {
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            out_ += static_cast<char>(acc_ >> pending_ & 0xFF);
-            written_ += 8;
-        }
-        const std::uint64_t bits = written_ + static_cast<std::uint64_t>(pending_);
+        const std::uint64_t bits = pos_ * 8 + static_cast<std::uint64_t>(pending_);
+        out_.resize(pos_);
+        for (; pending_ >= 8; pending_ -= 8) out_ += static_cast<char>(acc_ >> (pending_ - 8) & 0xFF);
         if (pending_ > 0) out_ += static_cast<char>(acc_ << (8 - pending_) & 0xFF);
         acc_ = 0;
         pending_ = 0;
+        pos_ = out_.size();
         return bits;
     }
 
 private:
-    void Drain() {
-        pending_ -= 32;
-        const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
-        const char bytes[4] = {static_cast<char>(word >> 24), static_cast<char>(word >> 16 & 0xFF),
-                               static_cast<char>(word >> 8 & 0xFF), static_cast<char>(word & 0xFF)};
-        out_.append(bytes, 4);
-        written_ += 32;
-    }
-
     std::string& out_;
+    std::size_t pos_ = 0;    // bytes stored
     std::uint64_t acc_ = 0;  // never more than 31 + 13 bits pending
     int pending_ = 0;
-    std::uint64_t written_ = 0;
 };
 
 void PutRun(BitWriter& w, int run, bool black) {
@@ -198,7 +206,6 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
         (!reference.empty() && reference.size() < rowBytes))
         throw std::invalid_argument("Group 4: rows do not match the picture's size");
     Group4Piece piece;
-    piece.bytes.reserve(rowBytes * static_cast<std::size_t>(rowCount) / 8 + 16);
     BitWriter w(piece.bytes);
     std::vector<int> ref, cur;
     ref.reserve(static_cast<std::size_t>(width) + 3);
@@ -207,10 +214,12 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
     Changes(reference.empty() ? nullptr : reinterpret_cast<const unsigned char*>(reference.data()), width, ref);
     for (int y = 0; y < rowCount; ++y) {
         Changes(data + rowBytes * static_cast<std::size_t>(y), width, cur);
+        w.Reserve(width);
         EncodeRow(w, ref, cur, width);
         std::swap(ref, cur);
     }
     if (last) {
+        w.Reserve(0);
         w.Put(kEndOfLine);
         w.Put(kEndOfLine);
     }
