@@ -201,7 +201,7 @@ letter-printer)
 cancel-export)
   # Cancel in "Exporting Progress": the old PDF stays as it was, nothing else is written and the
   # job ends as after an export.
-  long_table 10000
+  long_table 25000
   quote_ini S old.pdf
   printf 'the old copy' > "$work/old.pdf"
   run
