@@ -8,6 +8,7 @@
 #include "ReportSource.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <QTimer>
 
 #include <exception>
