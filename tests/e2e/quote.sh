@@ -211,6 +211,23 @@ cancel-export)
   [ "$(cat "$work/old.pdf")" = "the old copy" ] || fail "the old PDF was replaced"
   [ "$(ls -A "$work" | tr '\n' ' ')" = "old.pdf stderr " ] || fail "left in the folder: $(ls -A "$work")"
   ;;
+kill-term-during-export | kill-kill-during-export)
+  # A long quote, so that the export is still writing when the process is ended.
+  long_table 40000
+  printf old > "$work/q.pdf"
+  quote_ini S q.pdf
+  run
+  close_preview_when_idle "$(preview)"
+  wait_window '^Exporting Progress$' 30 >/dev/null
+  sleep 0.3
+  signal=TERM; [ "$case_name" = kill-kill-during-export ] && signal=KILL
+  kill -$signal $pid
+  wait_exit $pid 20
+  [ "$RC" -gt 128 ] || fail "exit code $RC: the export ended before the signal"
+  left=$(ls -A "$work" | grep -vx stderr | tr '\n' ' ')
+  [ "$left" = "q.pdf " ] || fail "left behind: $left"
+  [ "$(cat "$work/q.pdf")" = old ] || fail "the old PDF was touched"
+  ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "ok: quote $case_name"
