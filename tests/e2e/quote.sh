@@ -183,10 +183,11 @@ letter-printer)
   run
   wid=$(preview)
   printout=""
-  for _ in $(seq 1 100); do  # Ctrl+P is taken once the pages are finished
+  # Ctrl+P is taken once the pages are finished; the unit tests' printouts carry a mark _m<pid>x.
+  for _ in $(seq 1 100); do
     press "$wid" ctrl+p
     sleep 0.3
-    printout=$(comm -13 <(echo "$before") <(ls "$TAVELO_CUPS_OUT") | grep 'amento.*\.pdf$' | head -n1 || true)
+    printout=$(comm -13 <(echo "$before") <(ls "$TAVELO_CUPS_OUT") | grep 'amento.*\.pdf$' | grep -v '_m[0-9]*x' | head -n1 || true)
     [ -n "$printout" ] && break
   done
   [ -n "$printout" ] || fail "no printout reached $TAVELO_CUPS_OUT"
