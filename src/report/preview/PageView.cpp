@@ -3,6 +3,7 @@
 #include "PageRenderer.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -32,6 +33,9 @@ double MiddleFraction(const QScrollBar* bar, int contentLength, int viewLength) 
 PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
+    // Every pixel of the view is painted here, so nothing is filled under it first: on a large
+    // screen each fill of the whole view is megabytes of memory on the way to the first page.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -122,10 +126,13 @@ QRect PageView::SheetRect() const {
 
 void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), kBackground);
     const Page* page = CurrentPage();
-    if (!page) return;
+    if (!page) {
+        painter.fillRect(viewport()->rect(), kBackground);
+        return;
+    }
     const QRect sheet = SheetRect();
+    for (const QRect& around : QRegion(viewport()->rect()).subtracted(sheet)) painter.fillRect(around, kBackground);
     painter.setPen(kSheetEdge);
     painter.drawRect(sheet.adjusted(-1, -1, 0, 0));
     painter.fillRect(sheet, Qt::white);
@@ -135,6 +142,7 @@ void PageView::paintEvent(QPaintEvent*) {
     const double ratio = viewport()->devicePixelRatioF();
     painter.scale(1.0 / ratio, 1.0 / ratio);
     RenderPage(painter, *page, 96.0 * zoom_ * ratio);
+    emit PagePainted();
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {

@@ -43,6 +43,8 @@ public:
 
 signals:
     void ZoomChanged();
+    // A paint of the view drew its page.
+    void PagePainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

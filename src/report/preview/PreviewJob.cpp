@@ -17,7 +17,7 @@ void PreviewJob::Start() {
     if (status_ != Status::Ready) return;
     generator_ = report_.Generate(device_);
     status_ = Status::Generating;
-    ticker_.start();
+    if (!held_) ticker_.start();
     emit Started();
 }
 
@@ -41,6 +41,16 @@ void PreviewJob::Step() {
         error_ = std::current_exception();
         End();
     }
+}
+
+void PreviewJob::Hold() {
+    held_ = true;
+    ticker_.stop();
+}
+
+void PreviewJob::Resume() {
+    held_ = false;
+    if (Generating() && !ticker_.isActive()) ticker_.start();
 }
 
 void PreviewJob::End() {

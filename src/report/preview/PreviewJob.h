@@ -38,6 +38,10 @@ public:
     void Start();
     // Stops the generation, keeping the pages made so far.
     void Cancel();
+    // Makes no page until Resume: the window holds the job while page 1 waits to be painted.
+    void Hold();
+    void Resume();
+    bool Held() const { return held_; }
 
 signals:
     void Started();
@@ -54,6 +58,7 @@ private:
     std::shared_ptr<PageStore> pages_ = std::make_shared<PageStore>();
     QTimer ticker_;
     Status status_ = Status::Ready;
+    bool held_ = false;
     int progress_ = 0;
     std::exception_ptr error_;
 };

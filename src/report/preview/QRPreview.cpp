@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -130,6 +131,9 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
     layout->addWidget(status);
     view_->setFocus();
 
+    connect(view_, &PageView::PagePainted, this, [this] {
+        if (job_ && job_->Held()) job_->Resume();
+    });
     ShowPages(pages_);
 }
 
@@ -183,6 +187,12 @@ void TQRPreview::PageAdded() {
     if (current_ < 0) {
         current_ = 0;
         view_->SetPage(pages_, current_, PageView::Scroll::Keep);
+        // Page 1 is painted before page 2 is made; a window that is not painted (minimised,
+        // hidden) holds the job only for a moment.
+        if (job_ && job_->Generating()) {
+            job_->Hold();
+            QTimer::singleShot(kFirstPaintWaitMs, job_.data(), &PreviewJob::Resume);
+        }
     }
     UpdateStatus();
 }

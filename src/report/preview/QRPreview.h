@@ -71,6 +71,8 @@ public:
     // The page as a picture for the clipboard, white paper, at the given resolution.
     static QImage PagePicture(const Page& page, double dpi);
     static constexpr double kPictureDpi = 200.0;
+    // How long the job waits for page 1 to be painted before it makes page 2 all the same.
+    static constexpr int kFirstPaintWaitMs = 100;
 
     // The commands. Called directly they raise their failures; from the tool bar and the keys a
     // failure goes to the host's error report and the window stays open.

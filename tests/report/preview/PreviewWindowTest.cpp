@@ -243,3 +243,38 @@ TEST_F(PreviewWindow, CopiesThePageAsAPicture) {
 
 }  // namespace
 }  // namespace tavelo::report
+
+namespace tavelo::report {
+namespace {
+
+TEST_F(PreviewWindow, PaintsPageOneBeforeMakingPageTwo) {
+    // The window shows a little after page 1 is made, as a window manager may take a moment to
+    // map a maximised window.
+    FakeReport report(5);
+    PreviewJob job(report);
+    TQRPreview window(report, testing::App());
+    int pagesAtFirstPaint = -1;
+    QObject::connect(window.View(), &PageView::PagePainted, &window, [&] {
+        if (pagesAtFirstPaint < 0) pagesAtFirstPaint = window.PageCount();
+    });
+    window.Attach(&job);
+    job.Start();
+    QTest::qWait(TQRPreview::kFirstPaintWaitMs / 4);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !job.Generating() && pagesAtFirstPaint >= 0; }));
+    EXPECT_EQ(pagesAtFirstPaint, 1);
+    EXPECT_EQ(window.PageCount(), 5);
+}
+
+TEST_F(PreviewWindow, AWindowNotPaintedHoldsItsJobOnlyForAMoment) {
+    FakeReport report(4);
+    PreviewJob job(report);
+    TQRPreview window(report, testing::App());  // never shown, so never painted
+    window.Attach(&job);
+    job.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !job.Generating(); }, 5000));
+    EXPECT_EQ(window.PageCount(), 4);
+}
+
+}  // namespace
+}  // namespace tavelo::report
