@@ -31,10 +31,14 @@ inline TQRPreview* OpenPreview() {
 
 class PreviewFixture : public ::testing::Test {
 protected:
+    static constexpr QSizeF kA4Tenths{2100, 2970};
+
     void Open(int pages, std::chrono::milliseconds perPage = {}) {
         reports_.push_back(std::make_unique<FakeReport>(pages, perPage));
         report_ = reports_.back().get();
-        job_ = std::make_unique<PreviewJob>(*report_);
+        // On A4 whatever the machine's default printer is: the paper is not asked of the print
+        // system, which neighbouring tests (and other programs) may change while this one runs.
+        job_ = std::make_unique<PreviewJob>(*report_, kA4Tenths);
         window_ = new TQRPreview(*report_, App());
         window_->Attach(job_.get());
         window_->showMaximized();

@@ -1,4 +1,5 @@
 #include "ExportReport.h"
+#include "PrinterDevice.h"
 
 #include "PdfDocumentFilter.h"
 #include "PdfTestSupport.h"
@@ -91,8 +92,10 @@ TEST(ExportReport, FeedsEveryPageToTheFilterAsThePreviewMeasuresThem) {
     EXPECT_EQ(filter.calls, (Calls{"Start", "AddPage", "AddPage", "Finish"}));
     EXPECT_EQ(report.generations, 1);
     EXPECT_EQ(filter.title, tavelo::texts::ReportTitle());
-    EXPECT_EQ(filter.width, 2100);
-    EXPECT_EQ(filter.height, 2970);
+    // The report's paper, A4 unless the default printer lacks it: asked as the export asks it.
+    const QSizeF paper = ReportPaperTenths(report.Printer());
+    EXPECT_EQ(filter.width, paper.width());
+    EXPECT_EQ(filter.height, paper.height());
     EXPECT_EQ(filter.font, (ReportFont{"Courier New", 10}));
     EXPECT_TRUE(filter.progressShown);
     EXPECT_FALSE(RecordingFilter::ProgressVisible());
