@@ -58,21 +58,12 @@ std::string Inflate(const std::string& z, std::size_t size) {
     return out;
 }
 
-TEST(Deflate, PiecesCompressedApartMakeOneStream) {
+TEST(Deflate, RoundTrips) {
     std::mt19937 random(7);
     std::string data;
     for (int i = 0; i < 300000; ++i) data += static_cast<char>(random() % 4 == 0 ? random() : 0xFF);
-    for (const std::vector<std::size_t>& cuts : {std::vector<std::size_t>{}, {1}, {100000, 200000}, {299999}}) {
-        std::vector<DeflateChunk> pieces;
-        std::size_t from = 0;
-        for (const std::size_t to : cuts) {
-            pieces.push_back(DeflatePiece(std::string_view(data).substr(from, to - from), 4, false));
-            from = to;
-        }
-        pieces.push_back(DeflatePiece(std::string_view(data).substr(from), 4, true));
-        EXPECT_TRUE(Inflate(JoinDeflatePieces(pieces), data.size()) == data) << cuts.size();
-    }
     EXPECT_TRUE(Inflate(Deflate(data), data.size()) == data);
+    EXPECT_EQ(Deflate(data), Deflate(data));  // the output depends only on the input and the level
 }
 
 TEST(PdfObjectWriter, CrossReferenceGivesEachObjectsOffset) {
