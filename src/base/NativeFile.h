@@ -28,8 +28,8 @@ struct Target {
 
 // A Windows-1252 path in the file system's own encoding, so the name on disk is the one typed.
 std::filesystem::path SystemPath(std::string_view ansi);
-// The absolute path that a Windows-1252 path names, as Windows-1252 text for messages.
-std::string FullPath(std::string_view ansi);
+// The absolute path that a path names, as Windows-1252 text for messages.
+std::string FullPath(const std::filesystem::path& path);
 
 // Opens what `path` names for writing, never waiting (a pipe without a reader is an error) and
 // never creating or truncating it. Returns 0 or the system's error.

@@ -122,8 +122,8 @@ int SyncFolder(const fs::path& folder) {
 
 fs::path SystemPath(std::string_view ansi) { return fs::path(AnsiToUtf8(ansi)); }
 
-std::string FullPath(std::string_view ansi) {
-    fs::path path = SystemPath(ansi);
+std::string FullPath(const fs::path& given) {
+    fs::path path = given;
     if (path.is_relative()) {
         const fs::path cwd = CurrentFolder();
         if (!cwd.empty()) path = cwd / path;

@@ -100,16 +100,18 @@ fs::path SystemPath(std::string_view ansi) {
     return fs::path(wide);
 }
 
-std::string FullPath(std::string_view ansi) {
-    const std::wstring path = SystemPath(ansi).native();
+std::string FullPath(const fs::path& given) {
+    const std::wstring& path = given.native();
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n >= full.size()) {
         full.resize(n);
         n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    if (n == 0 || n >= full.size()) return std::string(ansi);
-    full.resize(n);
+    if (n == 0 || n >= full.size())
+        full = path;
+    else
+        full.resize(n);
     std::string out;
     for (const wchar_t c : full) out.push_back(UnicodeToAnsi(c));
     return out;

@@ -13,7 +13,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-std::string FullPathOf(const std::string& path) { return native::FullPath(path); }
+std::string FullPathOf(const std::string& path) { return native::FullPath(native::SystemPath(path)); }
 
 bool OutputFile::WayFor(const native::Target& target, int replaceError, Way& way) {
     using native::TargetKind;
@@ -37,8 +37,11 @@ bool OutputFile::WayFor(const native::Target& target, int replaceError, Way& way
     return false;
 }
 
-OutputFile::OutputFile(const std::string& path) : fullPath_(FullPathOf(path)) {
-    const std::filesystem::path system = native::SystemPath(path);
+OutputFile::OutputFile(const std::string& path) : OutputFile(native::SystemPath(path)) {}
+
+OutputFile::OutputFile(const std::filesystem::path& path) : fullPath_(native::FullPath(path)) { Open(path); }
+
+void OutputFile::Open(const std::filesystem::path& system) {
     if (const int error = native::OpenTarget(system, target_)) Fail(error);
     if (target_.kind == native::TargetKind::DanglingLink) {
         if (const int error = native::CreateThrough(system, target_.handle)) Fail(error);

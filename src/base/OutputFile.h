@@ -21,6 +21,8 @@ public:
     // folder). Raises EFCreateError "Cannot create file \"<full path>\". <reason>" when the
     // target cannot be written now.
     explicit OutputFile(const std::string& path);
+    // A path in the system's own encoding, such as a file dialog's choice.
+    explicit OutputFile(const std::filesystem::path& path);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -44,6 +46,7 @@ public:
     static bool WayFor(const native::Target& target, int replaceError, Way& way);
 
 private:
+    void Open(const std::filesystem::path& path);
     void Flush();
     void Send(std::string_view bytes);
     bool MoveInPlace(int error);

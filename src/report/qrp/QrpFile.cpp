@@ -1,17 +1,18 @@
 #include "QrpFile.h"
 
 #include "Exceptions.h"
+#include "OutputFile.h"
 #include "QtText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace tavelo::report {
 namespace {
@@ -312,12 +313,10 @@ std::vector<Page> DecodeQrp(std::string_view bytes) {
 
 void SaveQrpFile(const QString& path, const std::vector<Page>& pages) {
     const std::string bytes = EncodeQrp(pages);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError("Cannot create file " + Quoted(path) + ". " + FromQString(file.errorString()));
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw Exception("Cannot write file " + Quoted(path) + ". " + FromQString(file.errorString()));
+    // The file dialog's name as the system spells it; written as every output file is.
+    tavelo::OutputFile file(std::filesystem::path(path.toStdU16String()));
+    file.Write(bytes);
+    file.Commit();
 }
 
 std::vector<Page> LoadQrpFile(const QString& path) {

@@ -35,8 +35,8 @@ std::string EncodeQrp(const std::vector<Page>& pages);
 // Throws Exception naming what is wrong: not such a file, a newer version, or damaged.
 std::vector<Page> DecodeQrp(std::string_view bytes);
 
-// Writes through a temporary file that replaces the target only once complete. Throws
-// EFCreateError when the file cannot be made and Exception when writing fails.
+// Writes through the output file, as the PDF is written: the old file stays until the new one is
+// complete. Throws EFCreateError when the file cannot be made or written.
 void SaveQrpFile(const QString& path, const std::vector<Page>& pages);
 
 // Throws Exception "File does not exist" for a missing file, and a message naming the file for

@@ -12,6 +12,11 @@
 #include <cmath>
 #include <limits>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tavelo::report {
 namespace {
 
@@ -195,6 +200,30 @@ TEST_F(QrpFiles, SaveIntoAMissingFolderFails) {
             << e.Message();
     }
 }
+
+#ifndef _WIN32
+// Saved as the PDF is written: a pipe without a reader is an error at once, a file with a second
+// name changes under both, a name outside Windows-1252 is kept.
+TEST_F(QrpFiles, SaveGoesThroughTheOutputFile) {
+    ASSERT_EQ(::mkfifo(Path("pipe.qrp").toLocal8Bit().constData(), 0666), 0);
+    try {
+        SaveQrpFile(Path("pipe.qrp"), {MakeFakePage(1)});
+        FAIL() << "saved into a pipe without a reader";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + Path("pipe.qrp").toStdString() + "\". No such device or address");
+    }
+
+    SaveQrpFile(Path("report.qrp"), {MakeFakePage(1)});
+    ASSERT_EQ(::link(Path("report.qrp").toLocal8Bit().constData(), Path("other.qrp").toLocal8Bit().constData()), 0);
+    SaveQrpFile(Path("report.qrp"), {MakeFakePage(7)});
+    EXPECT_EQ(LoadQrpFile(Path("other.qrp")), std::vector<Page>{MakeFakePage(7)});
+
+    const QString name = Path(QString::fromUtf8("\u5831\u544a.qrp"));
+    SaveQrpFile(name, {MakeFakePage(3)});
+    EXPECT_TRUE(QFile::exists(name));
+}
+#endif
 
 TEST_F(QrpFiles, LoadNamesTheProblem) {
     QFile junk(Path("junk.qrp"));
