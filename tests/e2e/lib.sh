@@ -24,6 +24,20 @@ press() {
   xdotool key --clearmodifiers "$2" >/dev/null 2>&1 || true
 }
 
+# press_until_gone TITLE-REGEX KEY [SECONDS]: presses KEY on the visible window of that title until
+# there is none. On a loaded machine a key sent before the window takes input is lost, and a
+# window may refuse to close while it is busy: the key is sent again.
+press_until_gone() {
+  local title=$1 key=$2 limit=${3:-30} i wid
+  for i in $(seq 1 $((limit * 4))); do
+    wid=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1)
+    [ -n "$wid" ] || return 0
+    press "$wid" "$key"
+    sleep 0.25
+  done
+  fail "the window /$title/ is still open after $key for $limit s"
+}
+
 # wait_exit PID [SECONDS]: waits for the process (a child of this shell) and sets RC to its exit code.
 wait_exit() {
   local pid=$1 limit=${2:-30} i=0

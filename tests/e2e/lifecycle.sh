@@ -22,18 +22,18 @@ throw)
   box=$(wait_window "^${title}\$")
   no_window '^Lifecycle Main$' || fail "main window visible while the error box is open"
   ! grep -q '^main shown' "$log" || fail "main window shown before the error box"
-  press "$box" Return
+  press_until_gone "^${title}\$" Return
   main=$(wait_window '^Lifecycle Main$')
   sleep 0.5
   kill -0 $pid 2>/dev/null || fail "the program ended while its main window should stay"
   [ "$(grep -c '^box shown' "$log")" = 1 ] || fail "expected exactly one error box"
-  press "$main" alt+F4
+  press_until_gone '^Lifecycle Main$' alt+F4
   wait_exit $pid 20
   [ "$RC" = 0 ] || fail "exit code $RC after closing the main window"
   ;;
 badresource)
-  box=$(wait_window '^Application Error$')
-  press "$box" Return
+  wait_window '^Application Error$' >/dev/null
+  press_until_gone '^Application Error$' Return
   wait_exit $pid 20
   [ "$RC" = 1 ] || fail "exit code $RC, expected 1"
   ! grep -q '^main shown' "$log" || fail "main window shown"

@@ -27,30 +27,27 @@ quote_ini() {  # quote_ini GERARPDF CAMINHO [more lines]
 
 run() { (cd "$work" && exec "$exe") 2>"$work/stderr" & pid=$!; }
 preview() { wait_window '^Report Preview : Relat' 30; }
-close_preview() { press "$(preview)" Escape; }
+close_preview() { preview >/dev/null; press_until_gone '^Report Preview : Relat' Escape 60; }
 expect_exit() { wait_exit $pid "${2:-60}"; [ "$RC" = "$1" ] || fail "exit code $RC, expected $1"; }
 pdf_text() { pdftotext -layout "$1" - ; }
 no_pdf() { [ -z "$(find "$work" "$handoff" -name '*.pdf' -print -quit)" ] || fail "a PDF was written: $(find "$work" "$handoff" -name '*.pdf')"; }
 
 # box_text: the caption and text of the application's error box, which Ctrl+C copies.
+# The copy is asked again until the clipboard holds it (a key may be lost on a loaded machine).
 box_text() {
-  local box
+  local box i text=""
   box=$(wait_window '^Orcamentotavelo$' 30)
-  press "$box" ctrl+c
-  sleep 0.3
-  xclip -selection clipboard -o 2>/dev/null
-}
-# close_preview_when_idle WINDOW: Escape until the preview has gone (it refuses to close while it
-# generates or prints).
-close_preview_when_idle() {
-  local i
-  for i in $(seq 1 100); do
-    press "$1" Escape
-    sleep 0.2
-    no_window '^Report Preview : Relat' && return 0
+  for i in $(seq 1 40); do
+    press "$box" ctrl+c
+    sleep 0.25
+    text=$(xclip -selection clipboard -o 2>/dev/null || true)
+    [ -n "$text" ] && break
   done
-  fail "the preview did not close"
+  printf '%s\n' "$text"
 }
+# close_preview_when_idle [WINDOW]: Escape until the preview has gone (it refuses to close while it
+# generates or prints).
+close_preview_when_idle() { press_until_gone '^Report Preview : Relat' Escape 30; }
 # long_table LINES: a services text of that many numbered lines of about 80 characters.
 long_table() {
   awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%05d porta de correr em MDF 18 mm com puxador de inox e dobradi\347as, laca fosca\r\n", i }' \
@@ -58,8 +55,8 @@ long_table() {
   "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo --record "@$work/long.txt" >/dev/null
   rm -f "$work/long.txt"
 }
-confirm_box() { press "$(wait_window '^Orcamentotavelo$' 10)" Return; }
-close_main() { press "$(wait_window '^Orçamento Tavelo$' 20)" alt+F4; }
+confirm_box() { wait_window '^Orcamentotavelo$' 10 >/dev/null; press_until_gone '^Orcamentotavelo$' Return; }
+close_main() { wait_window '^Orçamento Tavelo$' 20 >/dev/null; press_until_gone '^Orçamento Tavelo$' alt+F4; }
 
 case "$case_name" in
 sample)
@@ -68,8 +65,7 @@ sample)
   run
   wid=$(preview)
   xprop -id "$wid" _NET_WM_STATE | grep -q MAXIMIZED_VERT || fail "the preview is not maximised"
-  sleep 1
-  press "$wid" Escape
+  press_until_gone '^Report Preview : Relat' Escape 60
   expect_exit 0
   pdf="$work/Orcamento-2026-0147.pdf"
   [ -f "$pdf" ] || fail "no PDF at $pdf"
@@ -140,7 +136,7 @@ pdf-request-read-late)
   run
   wid=$(preview)
   quote_ini S late.pdf
-  press "$wid" Escape
+  press_until_gone '^Report Preview : Relat' Escape 60
   expect_exit 0
   [ -f "$work/late.pdf" ] || fail "GerarPDF changed while the preview was open was not honoured"
   ;;
