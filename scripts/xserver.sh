@@ -9,13 +9,20 @@ start_xserver() {
     export XDG_RUNTIME_DIR
   fi
   if [ "${TAVELO_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes a free display itself and says which once it listens: two suites started at the
+  # same moment never end up on one server, each pressing keys into the other's windows.
+  local answer number="" i
+  answer=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$answer" >/dev/null 2>&1 &
   xserver_pids+=($!)
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for i in $(seq 1 100); do
+    number=$(tr -dc 0-9 <"$answer")
+    [ -n "$number" ] && break
+    sleep 0.05
+  done
+  rm -f "$answer"
+  [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$number"
   xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; return 1; }
   # Without a window manager a maximised window stays small and keys get lost.
   openbox >/dev/null 2>&1 &
