@@ -45,8 +45,10 @@ std::string_view RichTextLayout::Line(std::size_t i) const {
 }
 
 std::size_t RichTextLayout::LinesIn(double heightTenths) const {
-    if (pitch_ <= 0 || heightTenths <= 0) return 0;
-    return static_cast<std::size_t>(std::floor(heightTenths / pitch_ + 1e-9));
+    if (pitch_ <= 0 || !(heightTenths > 0)) return 0;
+    // A height from a form resource may be any number: far more lines than any text has is "all".
+    constexpr double kAll = 1e15;
+    return static_cast<std::size_t>(std::min(std::floor(heightTenths / pitch_ + 1e-9), kAll));
 }
 
 void RichTextLayout::LayOutNextParagraph() {

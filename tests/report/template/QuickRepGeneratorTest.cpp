@@ -3,8 +3,11 @@
 #include "ReportTemplateFixture.h"
 
 #include "QuickRepGenerator.h"
+#include "RichTextLayout.h"
 #include "TQRSubDetail.h"
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace tavelo::report {
@@ -296,6 +299,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, TallBands,
                                            TallBandCase{"higher than the body", 1100, {2, 2}},
                                            // Fits the body but not under a page header: printed on the fresh page.
                                            TallBandCase{"higher than a page under its header", 1000, {2, 2}}));
+
+// Found by fuzzing the form resource: a band height beyond any size_t counted its lines with
+// undefined behaviour.
+TEST(RichTextLayoutLines, AnyHeightGivesACount) {
+    testing::App();
+    const ScreenDevice screen;
+    const RichTextLayout layout("linha", ReportFont{"Courier New", 9}, 1800, screen);
+    EXPECT_EQ(layout.LinesIn(0), 0u);
+    EXPECT_EQ(layout.LinesIn(-5), 0u);
+    EXPECT_EQ(layout.LinesIn(std::nan("")), 0u);
+    EXPECT_GT(layout.LinesIn(1e300), std::size_t{1} << 40);
+    EXPECT_EQ(layout.LinesIn(1e300), layout.LinesIn(std::numeric_limits<double>::infinity()));
+}
 
 TEST(TQRRichTextLines, AddLineAppendsCarriageReturnAndLineFeed) {
     TQRRichText area("QRRichText1");
