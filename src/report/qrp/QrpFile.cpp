@@ -323,6 +323,8 @@ std::vector<Page> LoadQrpFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) throw Exception("File does not exist");
     const std::string name = Quoted(info.absoluteFilePath());
+    // A pipe or a device would keep the open waiting, perhaps for ever.
+    if (!info.isFile() && !info.isDir()) throw Exception("Cannot open file " + name + ". Not a regular file");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception("Cannot open file " + name + ". " + FromQString(file.errorString()));

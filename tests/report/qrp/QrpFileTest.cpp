@@ -202,8 +202,8 @@ TEST_F(QrpFiles, SaveIntoAMissingFolderFails) {
 }
 
 #ifndef _WIN32
-// Saved as the PDF is written: a pipe without a reader is an error at once, a file with a second
-// name changes under both, a name outside Windows-1252 is kept.
+// Saved as the PDF is written: a pipe without a reader is an error at once (and is not read
+// either), a file with a second name changes under both, a name outside Windows-1252 is kept.
 TEST_F(QrpFiles, SaveGoesThroughTheOutputFile) {
     ASSERT_EQ(::mkfifo(Path("pipe.qrp").toLocal8Bit().constData(), 0666), 0);
     try {
@@ -218,6 +218,13 @@ TEST_F(QrpFiles, SaveGoesThroughTheOutputFile) {
     ASSERT_EQ(::link(Path("report.qrp").toLocal8Bit().constData(), Path("other.qrp").toLocal8Bit().constData()), 0);
     SaveQrpFile(Path("report.qrp"), {MakeFakePage(7)});
     EXPECT_EQ(LoadQrpFile(Path("other.qrp")), std::vector<Page>{MakeFakePage(7)});
+
+    try {
+        LoadQrpFile(Path("pipe.qrp"));
+        FAIL() << "loaded from a pipe";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + Path("pipe.qrp").toStdString() + "\". Not a regular file");
+    }
 
     const QString name = Path(QString::fromUtf8("\u5831\u544a.qrp"));
     SaveQrpFile(name, {MakeFakePage(3)});
