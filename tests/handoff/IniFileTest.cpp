@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -253,12 +255,14 @@ TEST_F(IniFileTest, CreatingAndReleasingTouchNothing) {
 TEST_F(IniFileTest, UnreadablePathsGiveTheDefault) {
     std::vector<std::string> paths = {dir_.string(), (dir_ / "none" / "Relatorio.ini").string(), "",
                                       Write("[S]\r\nK=1\r\n") + "\0x"s};
+#ifndef _WIN32
     const std::string fifo = (dir_ / "fifo.ini").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     paths.push_back(fifo);  // would block an open without a writer
     const std::string locked = Write("[S]\r\nK=1\r\n", "locked.ini");
     fs::permissions(locked, fs::perms::none);
     if (::geteuid() != 0) paths.push_back(locked);  // root reads it all the same
+#endif
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const TIniFile ini(path);
@@ -273,6 +277,23 @@ struct ToolRun {
     int exitCode;
 };
 
+#ifdef _WIN32
+// cmd.exe takes the line; the outer quotes keep it from stripping those of the program's path.
+ToolRun RunTool(const std::vector<std::string>& args) {
+    std::string command = "\"\"" TAVELO_HANDOFF_TOOL "\" ini";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    command += " 2>NUL\"";
+    FILE* pipe = ::_popen(command.c_str(), "rb");
+    if (pipe == nullptr) return {"", -1};
+    ToolRun run{"", -1};
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    run.exitCode = ::_pclose(pipe);
+    // The console's line ends.
+    for (std::size_t at; (at = run.out.find("\r\n")) != std::string::npos;) run.out.erase(at, 1);
+    return run;
+}
+#else
 ToolRun RunTool(const std::vector<std::string>& args) {
     std::string command = "'" TAVELO_HANDOFF_TOOL "' ini";
     for (const std::string& arg : args) {
@@ -290,6 +311,7 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+#endif
 
 TEST_F(IniFileTest, ToolPrintsWhatTheReaderReads) {
     const std::string path = Write(

@@ -12,7 +12,7 @@ namespace tavelo::report {
 namespace {
 
 const bool kNoPrintServer = [] {
-    setenv("CUPS_SERVER", "/nonexistent/tavelo-test/cups.sock", 1);
+    qputenv("CUPS_SERVER", "/nonexistent/tavelo-test/cups.sock");
     return true;
 }();
 

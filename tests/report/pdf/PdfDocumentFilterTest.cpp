@@ -15,10 +15,12 @@
 #include <regex>
 #include <set>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tavelo::report;
 using namespace tavelo::report::testing;
@@ -237,6 +239,8 @@ TEST(PdfDocumentFilter, RelativePathIsTakenFromTheCurrentFolderAsGiven) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+#ifndef _WIN32
+// POSIX permissions and symbolic links.
 TEST(PdfDocumentFilter, ReplacesAnExistingFileKeepingItsPermissions) {
     ScratchDir dir;
     WriteFile(dir / "q.pdf", "old");
@@ -257,6 +261,7 @@ TEST(PdfDocumentFilter, WritesThroughASymbolicLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pdf"));
     EXPECT_EQ(ReadFile(dir / "real.pdf").substr(0, 8), "%PDF-1.3");
 }
+#endif
 
 // The message of the file-creation error for `path`, or "" when the output opens. With
 // `unprivileged`, the attempt runs in a child process as the user nobody, so that permissions
@@ -271,6 +276,10 @@ std::string CreateError(const std::string& path, bool unprivileged) {
         }
         return "";
     };
+#ifdef _WIN32
+    (void)unprivileged;
+    return attempt();
+#else
     if (!unprivileged || ::geteuid() != 0) return attempt();
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
@@ -289,6 +298,7 @@ std::string CreateError(const std::string& path, bool unprivileged) {
     ::close(fds[0]);
     ::waitpid(child, nullptr, 0);
     return message;
+#endif
 }
 
 struct CreateCase {
@@ -307,7 +317,9 @@ class CannotCreate : public ::testing::TestWithParam<CreateCase> {};
 TEST_P(CannotCreate, RaisesEFCreateErrorWithTheFullPath) {
     const CreateCase& c = GetParam();
     ScratchDir dir;
+#ifndef _WIN32
     ::chmod(dir.path().c_str(), 0777);
+#endif
     if (c.prepare) c.prepare(dir);
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -316,14 +328,14 @@ TEST_P(CannotCreate, RaisesEFCreateErrorWithTheFullPath) {
     EXPECT_EQ(message, "Cannot create file \"" + (dir.path() / c.full).lexically_normal().string() + "\". " + c.reason);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PdfDocumentFilter, CannotCreate,
-    ::testing::Values(
+std::vector<CreateCase> CreateCases() {
+    return {
         CreateCase{"MissingFolder", "missing/q.pdf", "missing/q.pdf", "No such file or directory", false, nullptr},
         CreateCase{"MissingFolderDotted", "./a/../missing/q.pdf", "missing/q.pdf", "No such file or directory", false,
                    [](const ScratchDir& d) { std::filesystem::create_directory(d / "a"); }},
         CreateCase{"Folder", "sub", "sub", "Is a directory", false,
                    [](const ScratchDir& d) { std::filesystem::create_directory(d / "sub"); }},
+#ifndef _WIN32
         CreateCase{"ReadOnlyFolder", "ro/q.pdf", "ro/q.pdf", "Permission denied", true,
                    [](const ScratchDir& d) {
                        std::filesystem::create_directory(d / "ro");
@@ -335,9 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFile(d / "q.pdf", "old");
                        ::chmod((d / "q.pdf").c_str(), 0444);
                        ::chmod(d.path().c_str(), 0777);  // the folder allows a replacement
-                   }}),
-    [](const auto& param) { return std::string(param.param.name); });
+                   }},
+#endif
+    };
+}
 
+INSTANTIATE_TEST_SUITE_P(PdfDocumentFilter, CannotCreate, ::testing::ValuesIn(CreateCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+#ifndef _WIN32
+// A full disk: /dev/full and a file-size limit.
 TEST(PdfDocumentFilter, ReportsAFullDeviceInsteadOfSuccess) {
     TQRPDFDocumentFilter filter("/dev/full");
     filter.Start(2100, 2970, ReportFont{});
@@ -372,6 +391,7 @@ TEST(PdfDocumentFilter, FailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(ReadFile(dir / "q.pdf"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
+#endif
 
 TEST(PdfDocumentFilter, AbortKeepsTheOldFileAndLeavesNoTemporary) {
     ScratchDir dir;

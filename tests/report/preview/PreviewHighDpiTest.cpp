@@ -10,7 +10,7 @@ namespace tavelo::report {
 namespace {
 
 const bool kDoubleDensity = [] {
-    setenv("QT_SCALE_FACTOR", "2", 1);
+    qputenv("QT_SCALE_FACTOR", "2");
     return true;
 }();
 

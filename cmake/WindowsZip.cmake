@@ -1,0 +1,22 @@
+# cmake -P: lays out the program folder and packs it. FILES go beside the program, PLUGINS
+# (folder=file) into their folders; the executables are stripped.
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}")
+foreach(file IN LISTS FILES)
+  file(COPY "${file}" DESTINATION "${STAGE}")
+endforeach()
+foreach(entry IN LISTS PLUGINS)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 folder)
+  list(GET entry 1 file)
+  file(COPY "${file}" DESTINATION "${STAGE}/${folder}")
+endforeach()
+file(GLOB_RECURSE binaries "${STAGE}/*.exe" "${STAGE}/*.dll")
+foreach(binary IN LISTS binaries)
+  execute_process(COMMAND "${STRIP}" --strip-unneeded "${binary}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+get_filename_component(parent "${STAGE}" DIRECTORY)
+get_filename_component(folder "${STAGE}" NAME)
+file(REMOVE "${ZIP}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${ZIP}" --format=zip --mtime=2000-01-01 "${folder}"
+                WORKING_DIRECTORY "${parent}" COMMAND_ERROR_IS_FATAL ANY)

@@ -1,0 +1,162 @@
+# Sourced by scripts/windows: the pieces of the Windows cross build.
+# Needs $root (the clone) and $here (this folder).
+
+win_triple=x86_64-w64-mingw32
+win_cache=${TAVELO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelo}
+win_jobs=${TAVELO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+win_toolchain="$root/cmake/mingw-w64.cmake"
+
+win_sudo=()
+[ "$(id -u)" -ne 0 ] && win_sudo=(sudo)
+
+win_log() { printf '[windows] %s\n' "$*" >&2; }
+
+win_setup() {
+  "$root/scripts/setup"
+  local packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    wine wine64 googletest dpkg-dev xz-utils zip unzip
+  )
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -ne 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    "${win_sudo[@]}" apt-get update -qq
+    "${win_sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# A short, stable digest of everything that decides what a cached build contains.
+win_key() { printf '%s\n' "$@" | sha256sum | cut -c1-12; }
+
+win_compiler_version() { "$win_triple-g++-posix" -dumpfullversion; }
+
+# Debian's source packages need a deb-src entry; add one for the suite the machine already uses.
+win_ensure_deb_src() {
+  if apt-get source --download-only --print-uris qt6-base >/dev/null 2>&1; then return 0; fi
+  local list=/etc/apt/sources.list.d/tavelo-deb-src.sources
+  local src=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$src" ]; then
+    # The first deb822 stanza that carries the release itself (not -updates or -security alone).
+    awk -v RS='' '/(^|\n)Suites:[^\n]*bookworm( |\n|$)/ && !done {
+        s = $0
+        gsub(/Types:[^\n]*/, "Types: deb-src", s)
+        gsub(/Suites:[^\n]*/, "Suites: bookworm", s)
+        gsub(/Components:[^\n]*/, "Components: main", s)
+        print s; done = 1 }' "$src" | "${win_sudo[@]}" tee "$list" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    awk '$1 == "deb" && $3 == "bookworm" { $1 = "deb-src"; print "deb-src", $2, "bookworm main"; exit }' \
+      /etc/apt/sources.list | "${win_sudo[@]}" tee /etc/apt/sources.list.d/tavelo-deb-src.list >/dev/null
+  fi
+  "${win_sudo[@]}" apt-get update -qq
+}
+
+# Qt for Windows, configured for what the program and its tests use and nothing else.
+win_qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo none)
+win_qt_features=(
+  -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF
+  -DFEATURE_network=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF -DFEATURE_jpeg=OFF
+  -DFEATURE_gif=OFF -DFEATURE_pkg_config=OFF -DFEATURE_system_zlib=OFF
+  -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_pcre2=OFF
+  # DirectWrite needs direct2d itself; only the direct2d platform plugin goes.
+  -DFEATURE_direct2d1_1=OFF
+  # The source package has no wintab headers.
+  -DFEATURE_tabletevent=OFF
+)
+
+win_qt_prefix() {
+  local v=${win_qt_version//[^0-9A-Za-z.]/_}
+  local k
+  k=$(win_key "$win_qt_version" "$(win_compiler_version)" "${win_qt_features[@]}" "$(cat "$win_toolchain")")
+  echo "$win_cache/qt-$v-mingw$(win_compiler_version)-$k"
+}
+
+win_qt() {
+  local prefix
+  prefix=$(win_qt_prefix)
+  [ -f "$prefix/.complete" ] && return 0
+  mkdir -p "$win_cache"
+  exec 8>"$win_cache/qt.lock"
+  flock 8
+  if [ -f "$prefix/.complete" ]; then exec 8>&-; return 0; fi
+  local t0=$SECONDS
+  win_log "building Qt $win_qt_version for Windows into $prefix (once; -j$win_jobs)"
+  local srcdir="$win_cache/src"
+  mkdir -p "$srcdir"
+  local dsc
+  dsc=$(ls "$srcdir"/qt6-base_*.dsc 2>/dev/null | grep -F "_${win_qt_version#*:}.dsc" || true)
+  if [ -z "$dsc" ]; then
+    win_ensure_deb_src
+    (cd "$srcdir" && apt-get source --download-only -qq -o APT::Sandbox::User=root "qt6-base=$win_qt_version")
+    dsc=$(ls "$srcdir"/qt6-base_*.dsc | grep -F "_${win_qt_version#*:}.dsc")
+  fi
+  local work="$prefix.build"
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work"
+  dpkg-source -x "$dsc" "$work/qtbase" >"$work/unpack.log" 2>&1 \
+    || { cat "$work/unpack.log" >&2; return 1; }
+  (
+    unset TAVELO_WINDOWS_PREFIX
+    cmake -S "$work/qtbase" -B "$work/build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+      "${win_qt_features[@]}" >"$work/configure.log" 2>&1 \
+      || { tail -40 "$work/configure.log" >&2; exit 1; }
+    cmake --build "$work/build" -j "$win_jobs" >"$work/build.log" 2>&1 \
+      || { grep -B2 -A10 -m5 'error' "$work/build.log" >&2; tail -20 "$work/build.log" >&2; exit 1; }
+    cmake --install "$work/build" --strip >"$work/install.log" 2>&1 \
+      || { tail -20 "$work/install.log" >&2; exit 1; }
+  )
+  touch "$prefix/.complete"
+  rm -rf "$work"
+  exec 8>&-
+  win_log "Qt built in $((SECONDS - t0)) s"
+}
+
+win_gtest_prefix() {
+  local v
+  v=$(dpkg-query -W -f='${Version}' googletest)
+  echo "$win_cache/googletest-${v//[^0-9A-Za-z.]/_}-mingw$(win_compiler_version)-$(win_key "$v" "$(cat "$win_toolchain")")"
+}
+
+win_gtest() {
+  local prefix
+  prefix=$(win_gtest_prefix)
+  [ -f "$prefix/.complete" ] && return 0
+  mkdir -p "$win_cache"
+  exec 8>"$win_cache/googletest.lock"
+  flock 8
+  if [ ! -f "$prefix/.complete" ]; then
+    win_log "building GoogleTest for Windows into $prefix"
+    local work="$prefix.build"
+    rm -rf "$work" "$prefix"
+    (
+      unset TAVELO_WINDOWS_PREFIX
+      cmake -S /usr/src/googletest -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >"$prefix.log" 2>&1 &&
+      cmake --build "$work" -j "$win_jobs" >>"$prefix.log" 2>&1 &&
+      cmake --install "$work" >>"$prefix.log" 2>&1
+    ) || { tail -30 "$prefix.log" >&2; return 1; }
+    touch "$prefix/.complete"
+    rm -rf "$work" "$prefix.log"
+  fi
+  exec 8>&-
+}
+
+win_deps() {
+  win_qt
+  win_gtest
+  TAVELO_WINDOWS_PREFIX="$(win_qt_prefix):$(win_gtest_prefix)"
+  export TAVELO_WINDOWS_PREFIX
+}
+
+win_print_env() {
+  echo "export TAVELO_WINDOWS_PREFIX='$(win_qt_prefix):$(win_gtest_prefix)'"
+}
