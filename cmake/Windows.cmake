@@ -80,6 +80,9 @@ function(tavelo_windows_zip target)
     list(APPEND plugins "${folder}=${file}")
   endforeach()
   set(name OrcamentoTavelo-${PROJECT_VERSION}-win64)
+  # Lists cross into the script joined by "|".
+  list(JOIN files "|" files)
+  list(JOIN plugins "|" plugins)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${name}.zip
     COMMAND ${CMAKE_COMMAND} "-DFILES=${files}" "-DPLUGINS=${plugins}" -DSTRIP=${CMAKE_STRIP}

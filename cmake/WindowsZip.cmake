@@ -1,5 +1,7 @@
 # cmake -P: lays out the program folder and packs it. FILES go beside the program, PLUGINS
 # (folder=file) into their folders; the executables are stripped.
+string(REPLACE "|" ";" FILES "${FILES}")
+string(REPLACE "|" ";" PLUGINS "${PLUGINS}")
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
 foreach(file IN LISTS FILES)

@@ -5,6 +5,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run the tests through scripts/test, which starts Xvfb"
 
+# A Windows build runs its programs through Wine (TAVELO_WINDOWS=1): TAVELO_RUN is the command
+# before a program, TAVELO_EXE the programs' file ending; the program's paths use backslashes.
+run_prefix=(${TAVELO_RUN:-})
+exe_suffix=${TAVELO_EXE:-}
+path_sep=/
+if [ "${TAVELO_WINDOWS:-0}" = 1 ]; then path_sep='\'; fi
+
 # wait_window TITLE-REGEX [SECONDS]: prints the id of the first visible window whose title matches.
 wait_window() {
   local id

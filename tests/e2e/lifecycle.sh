@@ -8,7 +8,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 title=$(basename "$exe" | sed -E 's/\..*//; s/^(.)(.*)$/\1\L\2/')
 
-"$exe" 2>"$log" &
+"${run_prefix[@]}" "$exe" 2>"$log" &
 pid=$!
 
 case "$kind" in

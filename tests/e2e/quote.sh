@@ -4,8 +4,8 @@
 # works the windows as a user would and checks what came out.
 source "$(dirname "$0")/lib.sh"
 case_name=$1
-exe="$TAVELO_BIN/OrcamentoTavelo"
-tool="$TAVELO_BIN/tavelo-handoff"
+exe=${TAVELO_PROGRAM:-$TAVELO_BIN/OrcamentoTavelo}
+tool() { "${run_prefix[@]}" "$TAVELO_BIN/tavelo-handoff$exe_suffix" "$@"; }
 handoff="$TAVELO_HANDOFF"
 sample="$TAVELO_SOURCE/examples/handoff"
 work=$(mktemp -d)
@@ -17,7 +17,7 @@ mkdir -p "$handoff"
 # write_ini LINE...: Relatorio.ini in Windows-1252 with CR LF line ends.
 write_ini() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1252 > "$handoff/Relatorio.ini"; }
 sample_table() { cp "$sample/Servicos.tmp" "$sample/Servicos.adm" "$handoff/"; }
-short_table() { "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo --record "Montagem de um arm$(printf '\xe1')rio." >/dev/null; }
+short_table() { tool make-table "$handoff/Servicos.tmp" --field Servico:memo --record "Montagem de um arm$(printf '\xe1')rio." >/dev/null; }
 quote_ini() {  # quote_ini GERARPDF CAMINHO [more lines]
   local g=$1 c=$2; shift 2
   write_ini "[Registro]" "NumeroOrc=2026/0099" "[Destinatario]" "Nome=João da Silva" \
@@ -25,7 +25,7 @@ quote_ini() {  # quote_ini GERARPDF CAMINHO [more lines]
     "Cidade=Curitiba" "UF=PR" "[PDF_Servicos]" "GerarPDF=$g" "Caminho=$c" "$@"
 }
 
-run() { (cd "$work" && exec "$exe") 2>"$work/stderr" & pid=$!; }
+run() { (cd "$work" && TAVELO_WINEPATH= exec "${run_prefix[@]}" "$exe") 2>"$work/stderr" & pid=$!; }
 preview() { wait_window '^Report Preview : Relat' 30; }
 close_preview() { preview >/dev/null; press_until_gone '^Report Preview : Relat' Escape 60; }
 expect_exit() { wait_exit $pid "${2:-60}"; [ "$RC" = "$1" ] || fail "exit code $RC, expected $1"; }
@@ -52,7 +52,7 @@ close_preview_when_idle() { press_until_gone '^Report Preview : Relat' Escape 30
 long_table() {
   awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%05d porta de correr em MDF 18 mm com puxador de inox e dobradi\347as, laca fosca\r\n", i }' \
     >"$work/long.txt"
-  "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo --record "@$work/long.txt" >/dev/null
+  tool make-table "$handoff/Servicos.tmp" --field Servico:memo --record "@$work/long.txt" >/dev/null
   rm -f "$work/long.txt"
 }
 confirm_box() { wait_window '^Orcamentotavelo$' 10 >/dev/null; press_until_gone '^Orcamentotavelo$' Return; }
@@ -157,13 +157,13 @@ pdf-missing-folder)
   close_preview
   text=$(box_text)
   grep -qF 'Cannot create file "' <<<"$text" || fail "box text: $text"
-  grep -qF "no/such/folder/q.pdf" <<<"$text" || fail "the box does not name the path: $text"
+  grep -qF "no${path_sep}such${path_sep}folder${path_sep}q.pdf" <<<"$text" || fail "the box does not name the path: $text"
   confirm_box
   close_main
   expect_exit 0
   ;;
 empty-table)
-  "$tool" make-table "$handoff/Servicos.tmp" --field Servico:memo >/dev/null
+  tool make-table "$handoff/Servicos.tmp" --field Servico:memo >/dev/null
   quote_ini S empty.pdf
   run; close_preview; expect_exit 0
   [ "$(pdfinfo "$work/empty.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "expected one page"
@@ -224,6 +224,18 @@ kill-term-during-export | kill-kill-during-export)
   left=$(ls -A "$work" | grep -vx stderr | tr '\n' ' ')
   [ "$left" = "q.pdf " ] || fail "left behind: $left"
   [ "$(cat "$work/q.pdf")" = old ] || fail "the old PDF was touched"
+  ;;
+start-max)
+  # Windows: started as "start /max" does, the main window opens maximised when the loop starts.
+  quote_ini N x.pdf  # and no table: the job fails and the main window stays
+  (cd "$work" && TAVELO_WINEPATH= exec "${run_prefix[@]}" start /wait /max /unix "$exe") 2>"$work/stderr" &
+  pid=$!
+  confirm_box
+  main=$(wait_window '^Orçamento Tavelo$' 20)
+  sleep 0.5
+  xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED_VERT || fail "the main window is not maximised"
+  press_until_gone '^Orçamento Tavelo$' alt+F4
+  expect_exit 0
   ;;
 *) fail "unknown case $case_name" ;;
 esac

@@ -1,6 +1,6 @@
 #pragma once
-// The one application object of a test program: made before the first test (offscreen unless
-// the environment names a platform), destroyed after the last together with any window left.
+// The one application object of a test program: made before the first test (offscreen, on
+// Windows the real platform, unless the environment names one), destroyed after the last together with any window left.
 #include "Application.h"
 
 #include <QApplication>
@@ -13,6 +13,14 @@
 #include <vector>
 
 namespace tavelo::testing {
+
+#ifdef _WIN32
+// Qt's offscreen platform has no font database on Windows, and the report measures its faces.
+// (Wine also keeps QT_ variables of the host from its programs, so the default decides there.)
+inline constexpr char kDefaultPlatform[] = "windows";
+#else
+inline constexpr char kDefaultPlatform[] = "offscreen";
+#endif
 
 class AppEnvironment : public ::testing::Environment {
 public:
@@ -29,7 +37,7 @@ public:
     static TApplication& App() {
         std::unique_ptr<TApplication>& app = Instance();
         if (!app) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", kDefaultPlatform);
             static int argc = 1;
             static char name[] = "tavelo-tests";
             static char* argv[] = {name, nullptr};

@@ -46,6 +46,7 @@ std::string Export(const std::string& path, const std::vector<Page>& pages = Quo
 // The quote written once for the tests that only read it.
 class QuotePdf : public ::testing::Test {
 protected:
+    void SetUp() override { TAVELO_NEEDS_PDF_READERS(); }
     static void SetUpTestSuite() {
         dir_ = new ScratchDir;
         std::vector<Page> pages = QuotePages();
@@ -205,6 +206,7 @@ TEST(PdfDocumentFilter, WritesNumbersTheSameInAnyLocale) {
 }
 
 TEST(PdfDocumentFilter, TitleOutsidePdfDocEncodingBecomesUnicode) {
+    TAVELO_NEEDS_PDF_READERS();
     ScratchDir dir;
     TQRPDFDocumentFilter filter(dir / "t.pdf");
     filter.SetDocumentTitle(tavelo::Utf8ToAnsi("Orçamento € 1.250 – “final”"));
@@ -333,7 +335,11 @@ std::vector<CreateCase> CreateCases() {
         CreateCase{"MissingFolder", "missing/q.pdf", "missing/q.pdf", "No such file or directory", false, nullptr},
         CreateCase{"MissingFolderDotted", "./a/../missing/q.pdf", "missing/q.pdf", "No such file or directory", false,
                    [](const ScratchDir& d) { std::filesystem::create_directory(d / "a"); }},
+#ifdef _WIN32
+        CreateCase{"Folder", "sub", "sub", "Permission denied", false,
+#else
         CreateCase{"Folder", "sub", "sub", "Is a directory", false,
+#endif
                    [](const ScratchDir& d) { std::filesystem::create_directory(d / "sub"); }},
 #ifndef _WIN32
         CreateCase{"ReadOnlyFolder", "ro/q.pdf", "ro/q.pdf", "Permission denied", true,

@@ -30,6 +30,14 @@ struct ToolResult {
     std::string out;
 };
 
+// The PDF readers (qpdf, poppler's tools) are programs of the Linux host, which a Windows build
+// run under Wine cannot start; there the end-to-end runs check the Windows program's PDF.
+#ifdef _WIN32
+#define TAVELO_NEEDS_PDF_READERS() GTEST_SKIP() << "the PDF readers are Linux programs"
+#else
+#define TAVELO_NEEDS_PDF_READERS() static_cast<void>(0)
+#endif
+
 // Runs a shell command line; stderr goes with stdout.
 inline ToolResult Shell(const std::string& command) {
     ToolResult r;

@@ -17,6 +17,9 @@ using P = TQRPreview::Panel;
 
 class PreviewSaveLoad : public testing::PreviewFixture {
 protected:
+    // Qt's own file dialog, which a test can answer; on Windows the program shows the system's.
+    PreviewSaveLoad() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    ~PreviewSaveLoad() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); }
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
     // Answers the next file dialog with a name; returns what the dialog offered.

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The Windows leg of the tests, on a build that scripts/windows made: the unit tests under Wine
+# (those that show windows one at a time), then the end-to-end runs of the unpacked zip's
+# program, all under a private X server with a window manager.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+build="$root/build/windows"
+jobs=${TAVELO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+source "$root/scripts/xserver.sh"
+cleanup() {
+  WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true
+  stop_xserver
+}
+trap cleanup EXIT
+start_xserver
+export LANG=C.UTF-8
+
+status=0
+ctest --preset windows -j "$jobs" -LE e2e || status=1
+ctest --preset windows -L e2e || status=1
+[ $status = 0 ] && echo "All Windows tests passed." || echo "Some Windows tests failed." >&2
+exit $status
