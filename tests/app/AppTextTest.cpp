@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef AnsiLower  // the Windows headers' old name for CharLowerA
 #endif
 
 namespace {

@@ -13,7 +13,7 @@ namespace {
 
 // No print server for this program, whatever runs on the machine: before Qt asks for printers.
 const bool kNoPrintServer = [] {
-    setenv("CUPS_SERVER", "/nonexistent/tavelo-test/cups.sock", 1);
+    qputenv("CUPS_SERVER", "/nonexistent/tavelo-test/cups.sock");
     return true;
 }();
 

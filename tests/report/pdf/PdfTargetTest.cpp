@@ -14,6 +14,10 @@
 #include <csignal>
 #include <functional>
 
+// These targets are the POSIX ones (pipes, permissions, links, mounts, signals); the Windows
+// program's own are tested in tests/windows.
+#ifndef _WIN32
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -296,3 +300,5 @@ INSTANTIATE_TEST_SUITE_P(PdfDocumentFilter, KilledExport,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+#endif  // _WIN32
