@@ -26,6 +26,13 @@ using Value = std::optional<std::string>;
 
 namespace {
 
+// The separator that the table's path takes between its folder and its name.
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
 class AdsTableTest : public TableFixture {
 protected:
     void SetUp() override {
@@ -278,7 +285,7 @@ TEST_F(AdsTableTest, RefusesFieldKindsItDoesNotAccept) {
 TEST_F(AdsTableTest, AMissingTableNamesTheTableAndThePath) {
     const EADSDatabaseError e = OpenFails();
     EXPECT_EQ(e.Message(),
-              "Table1: Error 7008: The specified table does not exist. Table name: " + Dir() + "/Servicos.tmp");
+              "Table1: Error 7008: The specified table does not exist. Table name: " + Dir() + kSeparator + "Servicos.tmp");
     EXPECT_EQ(e.ACEErrorCode, kTableNotFound);
 }
 
@@ -305,11 +312,11 @@ TEST_F(AdsTableTest, AMissingFolderIsRefusedByTheConnectionWithoutTheComponentNa
 
 TEST_F(AdsTableTest, DirectoryNamesAndConnections) {
     table.SetDatabaseName(Dir() + "/");
-    EXPECT_EQ(table.TablePath(), Dir() + "/Servicos.tmp");
+    EXPECT_EQ(table.TablePath(), Dir() + kSeparator + "Servicos.tmp");
     table.SetDatabaseName(Dir() + "\\");
-    EXPECT_EQ(table.TablePath(), Dir() + "/Servicos.tmp");
+    EXPECT_EQ(table.TablePath(), Dir() + kSeparator + "Servicos.tmp");
     table.SetDatabaseName("TMP");  // no aliases: a folder relative to the current one
-    EXPECT_EQ(table.TablePath(), "TMP/Servicos.tmp");
+    EXPECT_EQ(table.TablePath(), "TMP" + kSeparator + "Servicos.tmp");
 
     WriteTable(OneMemo("x"));
     table.SetDatabaseName(Dir() + "/");
@@ -500,7 +507,7 @@ TEST_F(AdsTableTest, DamagedTablesAreRefused) {
         const EADSDatabaseError e = OpenFails();
         EXPECT_EQ(e.ACEErrorCode, c.code);
         EXPECT_EQ(e.Message().rfind("Table1: Error " + std::to_string(c.code) + ": ", 0), 0u) << e.Message();
-        EXPECT_NE(e.Message().find("Table name: " + Dir() + "/Servicos.tmp"), std::string::npos);
+        EXPECT_NE(e.Message().find("Table name: " + Dir() + kSeparator + "Servicos.tmp"), std::string::npos);
     }
 }
 
@@ -532,7 +539,7 @@ TEST_F(AdsTableTest, ATableWhoseSizeDisagreesWithItsRecordCountIsDamaged) {
         const EADSDatabaseError e = OpenFails();
         EXPECT_EQ(e.ACEErrorCode, kTableDamaged);
         EXPECT_EQ(e.Message(), "Table1: Error 7011: The table is damaged: " + std::string(c.what) +
-                                   ". Table name: " + Dir() + "/Servicos.tmp");
+                                   ". Table name: " + Dir() + kSeparator + "Servicos.tmp");
     }
     // The same records with a true count read as ever.
     WriteBytes("Servicos.tmp", w.TableBytes());

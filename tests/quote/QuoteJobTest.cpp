@@ -231,7 +231,7 @@ TEST_F(QuoteJob, APdfPathInWindows1252IsTheNameOnDisk) {
              "/Or\xE7"
              "amento-Jo\xE3o.pdf\r\n");
     EXPECT_TRUE(Run());
-    EXPECT_TRUE(fs::exists(kHandoff / "Orçamento-João.pdf"));
+    EXPECT_TRUE(fs::exists(kHandoff / u8"Orçamento-João.pdf"));
 }
 
 // A table cut short in its record fails the job with the table's damage error, instead of

@@ -154,6 +154,7 @@ TEST(CcittGroup4, RefusesRowsThatDoNotMatchTheSize) {
 }
 
 TEST(CcittGroup4, PopplerDecodesTheSamePixels) {
+    TAVELO_NEEDS_PDF_READERS();
     const ScratchDir dir;
     const std::pair<const char*, Picture> cases[] = {
         {"noise", Noise(1001, 120, 50, 1)},  {"sparse", Noise(2245, 80, 3, 2)}, {"dense", Noise(777, 60, 95, 3)},
@@ -167,6 +168,7 @@ TEST(CcittGroup4, PopplerDecodesTheSamePixels) {
 }
 
 TEST(CcittGroup4, TheExportsPicturesDecodeToThePicturesDrawn) {
+    TAVELO_NEEDS_PDF_READERS();
     const ScratchDir dir;
     Page page;
     TextBlock block = ServicesBlock(685, 45, "Servi\xE7o de marcenaria com 0,60 x 2,10 m");

@@ -327,7 +327,14 @@ TEST_P(CannotCreate, RaisesEFCreateErrorWithTheFullPath) {
     std::filesystem::current_path(dir.path());
     const std::string message = CreateError(c.path, c.unprivileged);
     std::filesystem::current_path(cwd);
-    EXPECT_EQ(message, "Cannot create file \"" + (dir.path() / c.full).lexically_normal().string() + "\". " + c.reason);
+    const std::string start = "Cannot create file \"" + (dir.path() / c.full).lexically_normal().string() + "\". ";
+#ifdef _WIN32
+    // The reason is the system's own text, which differs between Windows versions and languages.
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+    EXPECT_GT(message.size(), start.size()) << message;
+#else
+    EXPECT_EQ(message, start + c.reason);
+#endif
 }
 
 std::vector<CreateCase> CreateCases() {
@@ -335,11 +342,7 @@ std::vector<CreateCase> CreateCases() {
         CreateCase{"MissingFolder", "missing/q.pdf", "missing/q.pdf", "No such file or directory", false, nullptr},
         CreateCase{"MissingFolderDotted", "./a/../missing/q.pdf", "missing/q.pdf", "No such file or directory", false,
                    [](const ScratchDir& d) { std::filesystem::create_directory(d / "a"); }},
-#ifdef _WIN32
-        CreateCase{"Folder", "sub", "sub", "Permission denied", false,
-#else
         CreateCase{"Folder", "sub", "sub", "Is a directory", false,
-#endif
                    [](const ScratchDir& d) { std::filesystem::create_directory(d / "sub"); }},
 #ifndef _WIN32
         CreateCase{"ReadOnlyFolder", "ro/q.pdf", "ro/q.pdf", "Permission denied", true,

@@ -19,6 +19,11 @@ const char* const kReference = TAVELO_FIXTURES_DIR "/report/first-page.png";
 
 class FirstPageImageTest : public testing::ReportTemplateTest {
 protected:
+#ifdef _WIN32
+    // The stored picture holds FreeType's glyphs; Windows rasterises its own, a few pixels apart
+    // on every letter, so there the layout is checked by the tests of positions and widths.
+    void SetUp() override { GTEST_SKIP() << "the stored picture is Linux's rasterisation"; }
+#endif
     void Fill() {
         tavelo::testing::FillSampleRecipient(Report());
         Services().Lines.AddLine(
