@@ -160,3 +160,14 @@ win_deps() {
 win_print_env() {
   echo "export TAVELO_WINDOWS_PREFIX='$(win_qt_prefix):$(win_gtest_prefix)'"
 }
+
+win_build() {
+  (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j "$win_jobs")
+}
+
+win_zip() {
+  (cd "$root" && cmake --build --preset windows --target windows-zip)
+  local zip
+  zip=$(ls "$root"/build/windows/OrcamentoTavelo-*-win64.zip)
+  win_log "$zip ($(du -k "$zip" | cut -f1) KiB)"
+}
