@@ -203,7 +203,7 @@ cancel-export)
   printf 'the old copy' > "$work/old.pdf"
   run
   close_preview_when_idle "$(preview)"
-  press_close "$(wait_window '^Exporting Progress$' 30)" Return
+  press "$(wait_window '^Exporting Progress$' 30)" Return
   expect_exit 0
   [ "$(cat "$work/old.pdf")" = "the old copy" ] || fail "the old PDF was replaced"
   [ "$(ls -A "$work" | tr '\n' ' ')" = "old.pdf stderr " ] || fail "left in the folder: $(ls -A "$work")"

@@ -195,7 +195,9 @@ TEST_F(QrpFiles, SaveIntoAMissingFolderFails) {
         FAIL() << "saved";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(
-            e.Message().rfind("Cannot create file \"" + Path("no/such/folder/report.qrp").toStdString() + "\". ", 0),
+            e.Message().rfind("Cannot create file \"" +
+                                 QDir::toNativeSeparators(Path("no/such/folder/report.qrp")).toStdString() + "\". ",
+                             0),
             0u)
             << e.Message();
     }
