@@ -9,11 +9,15 @@ build="$root/build/windows"
 jobs=${TAVELO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 source "$root/scripts/xserver.sh"
+# The prefix's Wine server binds its desktop to the display of its first program: one left from
+# the build (test discovery, without a display) is ended, so that the tests' windows reach Xvfb.
+stop_wine() { WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true; }
 cleanup() {
-  WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true
+  stop_wine
   stop_xserver
 }
 trap cleanup EXIT
+stop_wine
 start_xserver
 export LANG=C.UTF-8
 
