@@ -20,6 +20,10 @@ trap cleanup EXIT
 stop_wine
 start_xserver
 export LANG=C.UTF-8
+# Started here, the server and Wine's own services stay apart from the output of the tests,
+# which ctest reads to its end.
+WINEPREFIX="$build/wine" wineserver -p </dev/null >/dev/null 2>&1
+"$build/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 status=0
 ctest --preset windows -j "$jobs" -LE e2e || status=1
