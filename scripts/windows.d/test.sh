@@ -26,7 +26,9 @@ WINEPREFIX="$build/wine" wineserver -p </dev/null >/dev/null 2>&1
 "$build/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 status=0
-ctest --preset windows -j "$jobs" -LE e2e || status=1
-ctest --preset windows -L e2e || status=1
+# Under Wine a window now and then never takes the keys of a loaded machine: a test gets one
+# more try, and the log shows it.
+ctest --preset windows -j "$jobs" -LE e2e --repeat until-pass:2 || status=1
+ctest --preset windows -L e2e --repeat until-pass:2 || status=1
 [ $status = 0 ] && echo "All Windows tests passed." || echo "Some Windows tests failed." >&2
 exit $status

@@ -9,7 +9,9 @@ tool() { "${run_prefix[@]}" "$TAVELO_BIN/tavelo-handoff$exe_suffix" "$@"; }
 handoff="$TAVELO_HANDOFF"
 sample="$TAVELO_SOURCE/examples/handoff"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pid=""
+# A program left running by a failed case would hold the hand-off files (and the test's output).
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 rm -rf "$handoff"
 mkdir -p "$handoff"
