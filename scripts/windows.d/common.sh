@@ -74,14 +74,24 @@ win_qt_prefix() {
   echo "$win_cache/qt-$v-mingw$(win_compiler_version)-$k"
 }
 
-win_qt() {
-  local prefix
-  prefix=$(win_qt_prefix)
+# Builds into a cache prefix once: `win_once NAME PREFIX BUILDER` runs BUILDER PREFIX under the
+# cache's NAME lock unless PREFIX is complete, then marks it complete. Runs side by side wait.
+win_once() {
+  local name=$1 prefix=$2 builder=$3
   [ -f "$prefix/.complete" ] && return 0
   mkdir -p "$win_cache"
-  exec 8>"$win_cache/qt.lock"
+  exec 8>"$win_cache/$name.lock"
   flock 8
-  if [ -f "$prefix/.complete" ]; then exec 8>&-; return 0; fi
+  if [ ! -f "$prefix/.complete" ]; then
+    # Called plainly, so that the scripts' errexit stops a failing builder before the mark.
+    "$builder" "$prefix"
+    touch "$prefix/.complete"
+  fi
+  exec 8>&-
+}
+
+win_build_qt() {
+  local prefix=$1
   local t0=$SECONDS
   win_log "building Qt $win_qt_version for Windows into $prefix (once; -j$win_jobs)"
   local srcdir="$win_cache/src"
@@ -90,8 +100,9 @@ win_qt() {
   dsc=$(ls "$srcdir"/qt6-base_*.dsc 2>/dev/null | grep -F "_${win_qt_version#*:}.dsc" || true)
   if [ -z "$dsc" ]; then
     win_ensure_deb_src
-    (cd "$srcdir" && apt-get source --download-only -qq -o APT::Sandbox::User=root "qt6-base=$win_qt_version")
-    dsc=$(ls "$srcdir"/qt6-base_*.dsc | grep -F "_${win_qt_version#*:}.dsc")
+    (cd "$srcdir" && apt-get source --download-only -qq -o APT::Sandbox::User=root "qt6-base=$win_qt_version") ||
+      return 1
+    dsc=$(ls "$srcdir"/qt6-base_*.dsc | grep -F "_${win_qt_version#*:}.dsc") || return 1
   fi
   local work="$prefix.build"
   rm -rf "$work" "$prefix"
@@ -113,12 +124,12 @@ win_qt() {
       || { grep -B2 -A10 -m5 'error' "$work/build.log" >&2; tail -20 "$work/build.log" >&2; exit 1; }
     cmake --install "$work/build" --strip >"$work/install.log" 2>&1 \
       || { tail -20 "$work/install.log" >&2; exit 1; }
-  )
-  touch "$prefix/.complete"
+  ) || return 1
   rm -rf "$work"
-  exec 8>&-
   win_log "Qt built in $((SECONDS - t0)) s"
 }
+
+win_qt() { win_once qt "$(win_qt_prefix)" win_build_qt; }
 
 win_gtest_prefix() {
   local v
@@ -126,29 +137,22 @@ win_gtest_prefix() {
   echo "$win_cache/googletest-${v//[^0-9A-Za-z.]/_}-mingw$(win_compiler_version)-$(win_key "$v" "$(cat "$win_toolchain")")"
 }
 
-win_gtest() {
-  local prefix
-  prefix=$(win_gtest_prefix)
-  [ -f "$prefix/.complete" ] && return 0
-  mkdir -p "$win_cache"
-  exec 8>"$win_cache/googletest.lock"
-  flock 8
-  if [ ! -f "$prefix/.complete" ]; then
-    win_log "building GoogleTest for Windows into $prefix"
-    local work="$prefix.build"
-    rm -rf "$work" "$prefix"
-    (
-      unset TAVELO_WINDOWS_PREFIX
-      cmake -S /usr/src/googletest -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >"$prefix.log" 2>&1 &&
-      cmake --build "$work" -j "$win_jobs" >>"$prefix.log" 2>&1 &&
-      cmake --install "$work" >>"$prefix.log" 2>&1
-    ) || { tail -30 "$prefix.log" >&2; return 1; }
-    touch "$prefix/.complete"
-    rm -rf "$work" "$prefix.log"
-  fi
-  exec 8>&-
+win_build_gtest() {
+  local prefix=$1
+  win_log "building GoogleTest for Windows into $prefix"
+  local work="$prefix.build"
+  rm -rf "$work" "$prefix"
+  (
+    unset TAVELO_WINDOWS_PREFIX
+    cmake -S /usr/src/googletest -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release >"$prefix.log" 2>&1 &&
+    cmake --build "$work" -j "$win_jobs" >>"$prefix.log" 2>&1 &&
+    cmake --install "$work" >>"$prefix.log" 2>&1
+  ) || { tail -30 "$prefix.log" >&2; return 1; }
+  rm -rf "$work" "$prefix.log"
 }
+
+win_gtest() { win_once googletest "$(win_gtest_prefix)" win_build_gtest; }
 
 win_deps() {
   win_qt
