@@ -216,7 +216,8 @@ int RunQtPreview(char* program, const char* textPath) {
     document.setPlainText(tavelo::ToQString(bytes));
     QPrintPreviewDialog dialog;
     dialog.printer()->setPageSize(QPageSize(QPageSize::A4));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &document, [&](QPrinter* printer) { document.print(printer); });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &document,
+                     [&](QPrinter* printer) { document.print(printer); });
     QtPreviewWatch watch(&dialog);
     app.installEventFilter(&watch);
     dialog.showMaximized();
@@ -224,7 +225,8 @@ int RunQtPreview(char* program, const char* textPath) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: first_paint_bench [--launch] quote|quote-all|empty|empty-max|qt-preview [--t0=NS] [TEXT]\n");
+    std::fprintf(stderr,
+                 "usage: first_paint_bench [--launch] quote|quote-all|empty|empty-max|qt-preview [--t0=NS] [TEXT]\n");
     return 2;
 }
 

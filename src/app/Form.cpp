@@ -54,8 +54,8 @@ void TForm::ApplyProperties(const QJsonObject& properties) {
     // The designer's settings that change nothing here: the window's place is the desktop's, the
     // text colour and character set are the defaults, the handler names the one OnCreate takes,
     // and the form is not scaled or scrolled.
-    for (const char* key : {"Left", "Top", "Font.Charset", "Font.Color", "Font.Height", "Font.Style",
-                            "OldCreateOrder", "Scaled", "AutoScroll", "PixelsPerInch", "OnCreate"})
+    for (const char* key : {"Left", "Top", "Font.Charset", "Font.Color", "Font.Height", "Font.Style", "OldCreateOrder",
+                            "Scaled", "AutoScroll", "PixelsPerInch", "OnCreate"})
         p.Raw(key);
     p.Finish();
 }

@@ -17,9 +17,7 @@ public:
     void ProcessMessages() override { QCoreApplication::processEvents(); }
     bool Terminated() const override { return false; }
     QMetaObject::Connection OnTerminationTaken(QObject*, std::function<void()>) override { return {}; }
-    void HandleException(std::exception_ptr error) override {
-        qWarning("%s", ExceptionMessage(error).c_str());
-    }
+    void HandleException(std::exception_ptr error) override { qWarning("%s", ExceptionMessage(error).c_str()); }
 
 private:
     mutable std::string title_;

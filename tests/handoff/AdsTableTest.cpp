@@ -284,8 +284,8 @@ TEST_F(AdsTableTest, RefusesFieldKindsItDoesNotAccept) {
 
 TEST_F(AdsTableTest, AMissingTableNamesTheTableAndThePath) {
     const EADSDatabaseError e = OpenFails();
-    EXPECT_EQ(e.Message(),
-              "Table1: Error 7008: The specified table does not exist. Table name: " + Dir() + kSeparator + "Servicos.tmp");
+    EXPECT_EQ(e.Message(), "Table1: Error 7008: The specified table does not exist. Table name: " + Dir() + kSeparator +
+                               "Servicos.tmp");
     EXPECT_EQ(e.ACEErrorCode, kTableNotFound);
 }
 

@@ -15,11 +15,11 @@ TEST(MainFormComponents, FieldsPointIntoTheLoadedTemplate) {
     EXPECT_EQ(form.QuickRep1->objectName(), "QuickRep1");
     EXPECT_EQ(form.QuickRep1->geometry(), QRect(8, 8, 794, 1123));
     const std::vector<std::pair<const TQRPrintable*, const char*>> printables{
-        {form.QRShape1, "QRShape1"},   {form.QRLabel7, "QRLabel7"},   {form.QRLabel1, "QRLabel1"},
-        {form.QRLabel2, "QRLabel2"},   {form.QRLabel3, "QRLabel3"},   {form.QRLabel4, "QRLabel4"},
-        {form.QRLabel6, "QRLabel6"},   {form.QRLabel5, "QRLabel5"},   {form.QRLabel8, "QRLabel8"},
-        {form.QRLabel9, "QRLabel9"},   {form.QRLabel14, "QRLabel14"}, {form.QRLabel10, "QRLabel10"},
-        {form.QRLabel12, "QRLabel12"}, {form.QRLabel13, "QRLabel13"}, {form.QRLabel11, "QRLabel11"},
+        {form.QRShape1, "QRShape1"},      {form.QRLabel7, "QRLabel7"},   {form.QRLabel1, "QRLabel1"},
+        {form.QRLabel2, "QRLabel2"},      {form.QRLabel3, "QRLabel3"},   {form.QRLabel4, "QRLabel4"},
+        {form.QRLabel6, "QRLabel6"},      {form.QRLabel5, "QRLabel5"},   {form.QRLabel8, "QRLabel8"},
+        {form.QRLabel9, "QRLabel9"},      {form.QRLabel14, "QRLabel14"}, {form.QRLabel10, "QRLabel10"},
+        {form.QRLabel12, "QRLabel12"},    {form.QRLabel13, "QRLabel13"}, {form.QRLabel11, "QRLabel11"},
         {form.QRRichText1, "QRRichText1"}};
     for (const auto& [p, name] : printables) {
         ASSERT_NE(p, nullptr) << name;

@@ -15,9 +15,10 @@ inline void FillSampleRecipient(TQuickRep& report) {
     label("QRLabel11").SetCaption("Compl.: Apto 12");
     label("QRLabel12").SetCaption("Bairro: Batel - CEP: 80420-000");
     label("QRLabel13").SetCaption("Cidade: Curitiba/PR");
-    label("QRLabel14").SetCaption(
-        "Fone: (41) 3333-1234 - E-mail: maria@exemplo.com.br\r"
-        "Fone: (41) 99876-5432 - E-mail: \r");
+    label("QRLabel14")
+        .SetCaption(
+            "Fone: (41) 3333-1234 - E-mail: maria@exemplo.com.br\r"
+            "Fone: (41) 99876-5432 - E-mail: \r");
 }
 
 }  // namespace tavelo::testing

@@ -57,7 +57,8 @@ public:
                                L" \"" + file.wstring() + L"\" " + heldName + L" " + releaseName;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process_)) {
             HANDLE waits[] = {held_, process_.hProcess};
             holding_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
         }
@@ -84,7 +85,9 @@ private:
 
 Page OnePage() {
     Page page;
-    page.ops.push_back(TextRun{100, 200, ReportFont{"Arial", 10}, "Or\xE7" "amento"});
+    page.ops.push_back(TextRun{100, 200, ReportFont{"Arial", 10},
+                               "Or\xE7"
+                               "amento"});
     return page;
 }
 

@@ -2,8 +2,8 @@
 // file that the Windows build links as its icon resource: one image, 4 bits a pixel.
 // Usage: xpm-to-ico IN.xpm OUT.ico       writes the icon
 //        xpm-to-ico --check IN.xpm ICO   fails when ICO is not what IN.xpm makes
-#include <QColor>
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QtGlobal>
@@ -18,8 +18,14 @@ namespace {
 class Bytes {
 public:
     void u8(unsigned v) { data_.push_back(static_cast<char>(v & 0xFF)); }
-    void u16(unsigned v) { u8(v); u8(v >> 8); }
-    void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
+    void u16(unsigned v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
     const std::string& data() const { return data_; }
 
 private:
@@ -72,21 +78,39 @@ int main(int argc, char** argv) {
     palette.resize(16, 0xFF000000u);
 
     const unsigned xorRow = static_cast<unsigned>(width) / 2;  // 4 bits a pixel, whole 32-bit words
-    const unsigned andRow = 4;                                  // 1 bit a pixel, padded to 32 bits
+    const unsigned andRow = 4;                                 // 1 bit a pixel, padded to 32 bits
     const unsigned imageBytes = 40 + 16 * 4 + (xorRow + andRow) * static_cast<unsigned>(height);
 
     Bytes out;
-    out.u16(0); out.u16(1); out.u16(1);  // icon directory: one image
-    out.u8(static_cast<unsigned>(width)); out.u8(static_cast<unsigned>(height));
-    out.u8(16); out.u8(0);               // colours, reserved
-    out.u16(1); out.u16(4);              // planes, bits a pixel
-    out.u32(imageBytes); out.u32(6 + 16);
+    out.u16(0);
+    out.u16(1);
+    out.u16(1);  // icon directory: one image
+    out.u8(static_cast<unsigned>(width));
+    out.u8(static_cast<unsigned>(height));
+    out.u8(16);
+    out.u8(0);  // colours, reserved
+    out.u16(1);
+    out.u16(4);  // planes, bits a pixel
+    out.u32(imageBytes);
+    out.u32(6 + 16);
     // The image: a device-independent bitmap whose height counts the colour and the mask parts.
-    out.u32(40); out.u32(static_cast<std::uint32_t>(width)); out.u32(static_cast<std::uint32_t>(height * 2));
-    out.u16(1); out.u16(4); out.u32(0);
+    out.u32(40);
+    out.u32(static_cast<std::uint32_t>(width));
+    out.u32(static_cast<std::uint32_t>(height * 2));
+    out.u16(1);
+    out.u16(4);
+    out.u32(0);
     out.u32((xorRow + andRow) * static_cast<unsigned>(height));
-    out.u32(0); out.u32(0); out.u32(16); out.u32(0);
-    for (const QRgb c : palette) { out.u8(qBlue(c)); out.u8(qGreen(c)); out.u8(qRed(c)); out.u8(0); }
+    out.u32(0);
+    out.u32(0);
+    out.u32(16);
+    out.u32(0);
+    for (const QRgb c : palette) {
+        out.u8(qBlue(c));
+        out.u8(qGreen(c));
+        out.u8(qRed(c));
+        out.u8(0);
+    }
     for (int y = height - 1; y >= 0; --y) {  // bottom row first
         for (int x = 0; x < width; x += 2) {
             const std::size_t at = static_cast<std::size_t>(y * width + x);

@@ -10,7 +10,7 @@ namespace tavelo::report::pdf {
 
 // A run of coded bits; pieces of one picture are joined bit to bit.
 struct Group4Piece {
-    std::string bytes;      // most significant bit first, the last byte padded with 0 bits
+    std::string bytes;       // most significant bit first, the last byte padded with 0 bits
     std::uint64_t bits = 0;  // how many of them count
 };
 

@@ -41,7 +41,8 @@ Group4Piece CodeBand(const TextBlock& block, int top, bool last) {
     const MonoImage band = RenderTextImageRows(block, top - above, kBandRows + above);
     const std::size_t rowBytes = static_cast<std::size_t>(band.width + 7) / 8;
     const std::string_view bits(band.bits);
-    return EncodeGroup4(bits.substr(above * rowBytes), band.width, band.height - above, bits.substr(0, above * rowBytes), last);
+    return EncodeGroup4(bits.substr(above * rowBytes), band.width, band.height - above,
+                        bits.substr(0, above * rowBytes), last);
 }
 
 struct PendingPage {

@@ -122,8 +122,10 @@ public:
             const double a1 = i * step + step * (i % 2 == 0 ? 0.35 : 0.5);
             const QPointF p0 = centre + QPointF(std::cos(a0) * r, std::sin(a0) * r);
             const QPointF p1 = centre + QPointF(std::cos(a1) * r, std::sin(a1) * r);
-            if (i == 0) path.moveTo(p0);
-            else path.lineTo(p0);
+            if (i == 0)
+                path.moveTo(p0);
+            else
+                path.lineTo(p0);
             path.lineTo(p1);
         }
         path.closeSubpath();
@@ -149,7 +151,8 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         pen.Sheet({7.5, 5, 9, 14});
         // Corner marks around the whole page.
         const double a = 2.5, b = 21.5, l = 4.5;
-        for (const auto& [x, y, dx, dy] : std::array<std::array<double, 4>, 4>{{{a, a, 1, 1}, {b, a, -1, 1}, {a, b, 1, -1}, {b, b, -1, -1}}}) {
+        for (const auto& [x, y, dx, dy] :
+             std::array<std::array<double, 4>, 4>{{{a, a, 1, 1}, {b, a, -1, 1}, {a, b, 1, -1}, {b, b, -1, -1}}}) {
             pen.Line({x, y}, {x + dx * l, y}, c.accent, 1.8);
             pen.Line({x, y}, {x, y + dy * l}, c.accent, 1.8);
         }

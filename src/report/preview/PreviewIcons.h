@@ -7,9 +7,21 @@
 namespace tavelo::report {
 
 enum class PreviewIcon {
-    ZoomToFit, ZoomToWidth, Zoom100,
-    FirstPage, PriorPage, NextPage, LastPage, SelectPage,
-    Copy, PrinterSetup, Print, SaveReport, LoadReport, Cancel, Close,
+    ZoomToFit,
+    ZoomToWidth,
+    Zoom100,
+    FirstPage,
+    PriorPage,
+    NextPage,
+    LastPage,
+    SelectPage,
+    Copy,
+    PrinterSetup,
+    Print,
+    SaveReport,
+    LoadReport,
+    Cancel,
+    Close,
 };
 inline constexpr int kPreviewIconCount = static_cast<int>(PreviewIcon::Close) + 1;
 

@@ -62,13 +62,13 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
 
     AddCommand(Command::ZoomToFit, tr("Zoom to fit"), MakePreviewIcon(PreviewIcon::ZoomToFit),
                [this] { view_->ZoomToFit(); });
-    AddCommand(Command::ZoomToWidth, tr("Zoom to width"),
-               MakePreviewIcon(PreviewIcon::ZoomToWidth), [this] { view_->ZoomToWidth(); });
+    AddCommand(Command::ZoomToWidth, tr("Zoom to width"), MakePreviewIcon(PreviewIcon::ZoomToWidth),
+               [this] { view_->ZoomToWidth(); });
     AddCommand(Command::Zoom100, tr("100 %"), MakePreviewIcon(PreviewIcon::Zoom100),
                [this] { view_->SetZoomPercent(100); });
     toolBar_->addSeparator();
-    AddCommand(Command::FirstPage, tr("First page"), MakePreviewIcon(PreviewIcon::FirstPage),
-               [this] { ShowPage(1); }, {Qt::Key_Home, QKeySequence(Qt::CTRL | Qt::Key_Home)});
+    AddCommand(Command::FirstPage, tr("First page"), MakePreviewIcon(PreviewIcon::FirstPage), [this] { ShowPage(1); },
+               {Qt::Key_Home, QKeySequence(Qt::CTRL | Qt::Key_Home)});
     AddCommand(Command::PriorPage, tr("Previous page"), MakePreviewIcon(PreviewIcon::PriorPage),
                [this] { ShowPage(PageNumber() - 1); }, {Qt::Key_PageUp});
     AddCommand(Command::NextPage, tr("Next page"), MakePreviewIcon(PreviewIcon::NextPage),
@@ -81,8 +81,8 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
     AddCommand(Command::Copy, tr("Copy the page to the clipboard"), MakePreviewIcon(PreviewIcon::Copy),
                [this] { CopyPage(); }, {QKeySequence::Copy});
     toolBar_->addSeparator();
-    AddCommand(Command::PrinterSetup, tr("Printer setup"),
-               MakePreviewIcon(PreviewIcon::PrinterSetup), [this] { SetupPrinter(); });
+    AddCommand(Command::PrinterSetup, tr("Printer setup"), MakePreviewIcon(PreviewIcon::PrinterSetup),
+               [this] { SetupPrinter(); });
     AddCommand(Command::Print, tr("Print"), MakePreviewIcon(PreviewIcon::Print), [this] { Print(); },
                {QKeySequence::Print});
     toolBar_->addSeparator();
@@ -91,10 +91,8 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
     AddCommand(Command::LoadReport, tr("Load report"), MakePreviewIcon(PreviewIcon::LoadReport),
                [this] { LoadReport(); });
     toolBar_->addSeparator();
-    AddCommand(Command::Cancel, tr("Cancel"), MakePreviewIcon(PreviewIcon::Cancel),
-               [this] { CancelGeneration(); });
-    AddCommand(Command::Close, tr("Close"), MakePreviewIcon(PreviewIcon::Close), [this] { close(); },
-               {Qt::Key_Escape});
+    AddCommand(Command::Cancel, tr("Cancel"), MakePreviewIcon(PreviewIcon::Cancel), [this] { CancelGeneration(); });
+    AddCommand(Command::Close, tr("Close"), MakePreviewIcon(PreviewIcon::Close), [this] { close(); }, {Qt::Key_Escape});
     // Keyboard only.
     AddCommand(
         Command::ZoomIn, tr("Zoom in"), {}, [this] { view_->ZoomIn(); },

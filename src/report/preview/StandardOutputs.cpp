@@ -10,7 +10,9 @@ StandardOutputs::StandardOutputs(Host& host) : host_(host) {}
 
 StandardOutputs::~StandardOutputs() = default;
 
-void StandardOutputs::AskPaperAhead(const PrinterSettings& settings) { paper_ = std::make_unique<PaperAhead>(settings); }
+void StandardOutputs::AskPaperAhead(const PrinterSettings& settings) {
+    paper_ = std::make_unique<PaperAhead>(settings);
+}
 
 void StandardOutputs::Preview(ReportSource& report) {
     if (!paper_) {

@@ -6,7 +6,6 @@
 #include <QRawFont>
 #include <QString>
 
-
 namespace tavelo::report {
 namespace {
 
@@ -37,8 +36,7 @@ const DesignAdvances& DesignAdvancesOf(const ReportFont& font) {
 
 int AdvancePixels(int designAdvance, int unitsPerEm, int pixelHeight) {
     if (unitsPerEm <= 0) return 0;
-    const long long adv26_6 =
-        (static_cast<long long>(designAdvance) * pixelHeight * 64 + unitsPerEm / 2) / unitsPerEm;
+    const long long adv26_6 = (static_cast<long long>(designAdvance) * pixelHeight * 64 + unitsPerEm / 2) / unitsPerEm;
     return static_cast<int>((adv26_6 + 32) >> 6);
 }
 

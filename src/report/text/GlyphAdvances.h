@@ -8,8 +8,8 @@
 namespace tavelo::report {
 
 struct DesignAdvances {
-    int unitsPerEm = 0;                 // 0 when the face could not be read
-    std::array<int, 256> advance{};     // font units, by Windows-1252 byte
+    int unitsPerEm = 0;              // 0 when the face could not be read
+    std::array<int, 256> advance{};  // font units, by Windows-1252 byte
 };
 
 // Read once per face and style, unhinted at the em size so that no rounding of the font engine

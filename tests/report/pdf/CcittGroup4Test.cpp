@@ -35,12 +35,16 @@ struct Picture {
         byte = static_cast<char>(byte & ~(0x80 >> (x % 8)));
     }
     bool Paper(int x, int y) const {
-        return (static_cast<unsigned char>(bits[static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x / 8)]) >> (7 - x % 8)) & 1;
+        return (static_cast<unsigned char>(
+                    bits[static_cast<std::size_t>(y) * RowBytes() + static_cast<std::size_t>(x / 8)]) >>
+                (7 - x % 8)) &
+               1;
     }
 };
 
 Picture Blank(int width, int height) {
-    return {width, height, std::string(static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>(height), '\xFF')};
+    return {width, height,
+            std::string(static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>(height), '\xFF')};
 }
 
 Picture Noise(int width, int height, int inkPercent, unsigned seed) {
@@ -121,14 +125,29 @@ TEST(CcittGroup4, CodesRowsAsTheRecommendationPrintsThem) {
     // A white row under the imaginary white row is one vertical code; an inked one is a
     // horizontal code with its white run of 0 and its black run.
     EXPECT_EQ(EncodeGroup4(Bits("11111111"), 8, 1), Bits("1" + kEndOfBlock));
-    EXPECT_EQ(EncodeGroup4(Bits("00000000"), 8, 1), Bits("001" "00110101" "000101" + kEndOfBlock));
+    EXPECT_EQ(EncodeGroup4(Bits("00000000"), 8, 1), Bits("001"
+                                                         "00110101"
+                                                         "000101" +
+                                                         kEndOfBlock));
     // Three pixels of ink from pixel 2 of 10, then the same row again: horizontal, then two
     // vertical codes right under the changes.
     const std::string row = Bits("1100011111");
-    EXPECT_EQ(EncodeGroup4(row + row, 10, 2), Bits("001" "0111" "10" "1" "1" "1" "1" + kEndOfBlock));
+    EXPECT_EQ(EncodeGroup4(row + row, 10, 2), Bits("001"
+                                                   "0111"
+                                                   "10"
+                                                   "1"
+                                                   "1"
+                                                   "1"
+                                                   "1" +
+                                                   kEndOfBlock));
     // A change passed by the row below: pass mode.
-    EXPECT_EQ(EncodeGroup4(Bits("1011111111111111") + Bits("1111111111111111"), 16, 2),
-              Bits("001" "000111" "010" "1" "0001" "1" + kEndOfBlock));
+    EXPECT_EQ(EncodeGroup4(Bits("1011111111111111") + Bits("1111111111111111"), 16, 2), Bits("001"
+                                                                                             "000111"
+                                                                                             "010"
+                                                                                             "1"
+                                                                                             "0001"
+                                                                                             "1" +
+                                                                                             kEndOfBlock));
 }
 
 TEST(CcittGroup4, BandsCodedApartJoinIntoTheWholeStream) {
@@ -139,7 +158,8 @@ TEST(CcittGroup4, BandsCodedApartJoinIntoTheWholeStream) {
         for (int top = 0; top < p.height; top += band) {
             const int rows = std::min(band, p.height - top);
             const std::string_view bits(p.bits);
-            const std::string_view above = top > 0 ? bits.substr((top - 1) * p.RowBytes(), p.RowBytes()) : std::string_view();
+            const std::string_view above =
+                top > 0 ? bits.substr((top - 1) * p.RowBytes(), p.RowBytes()) : std::string_view();
             pieces.push_back(EncodeGroup4(bits.substr(top * p.RowBytes(), rows * p.RowBytes()), p.width, rows, above,
                                           top + rows == p.height));
         }
@@ -157,12 +177,14 @@ TEST(CcittGroup4, PopplerDecodesTheSamePixels) {
     TAVELO_NEEDS_PDF_READERS();
     const ScratchDir dir;
     const std::pair<const char*, Picture> cases[] = {
-        {"noise", Noise(1001, 120, 50, 1)},  {"sparse", Noise(2245, 80, 3, 2)}, {"dense", Noise(777, 60, 95, 3)},
-        {"runs", Runs()},                    {"one column", Noise(1, 40, 50, 4)}, {"white", Blank(64, 5)},
+        {"noise", Noise(1001, 120, 50, 1)},  {"sparse", Noise(2245, 80, 3, 2)},
+        {"dense", Noise(777, 60, 95, 3)},    {"runs", Runs()},
+        {"one column", Noise(1, 40, 50, 4)}, {"white", Blank(64, 5)},
         {"black", Noise(13, 13, 100, 6)},
     };
     for (const auto& [name, picture] : cases) {
-        const Picture decoded = PopplerImage(StencilPdf(picture, EncodeGroup4(picture.bits, picture.width, picture.height)), dir);
+        const Picture decoded =
+            PopplerImage(StencilPdf(picture, EncodeGroup4(picture.bits, picture.width, picture.height)), dir);
         EXPECT_EQ(Differences(decoded, picture), 0) << name;
     }
 }

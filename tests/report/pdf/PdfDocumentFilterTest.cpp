@@ -3,8 +3,8 @@
 #include "OutputFile.h"
 #include "PdfPageContent.h"
 
-#include "Exceptions.h"
 #include "AsNobody.h"
+#include "Exceptions.h"
 #include "PdfTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -6,8 +6,8 @@
 #include "OutputFile.h"
 
 #include "AnsiText.h"
-#include "Exceptions.h"
 #include "AsNobody.h"
+#include "Exceptions.h"
 #include "PdfTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -84,8 +84,8 @@ protected:
         QImage red(24, 24, QImage::Format_RGB32);
         red.fill(Qt::red);
         for (const char* name : {"zoom-fit-best", "zoom-fit-width", "zoom-original", "go-first", "go-previous",
-                                 "go-next", "go-last", "go-jump", "edit-copy", "document-properties",
-                                 "document-print", "document-save", "document-open", "process-stop", "window-close"})
+                                 "go-next", "go-last", "go-jump", "edit-copy", "document-properties", "document-print",
+                                 "document-save", "document-open", "process-stop", "window-close"})
             ASSERT_TRUE(red.save(root + "/red/24x24/actions/" + name + ".png"));
         paths_ = QIcon::themeSearchPaths();
         theme_ = QIcon::themeName();
@@ -106,9 +106,9 @@ protected:
 TEST_F(RedTheme, TheToolBarKeepsItsOwnIcons) {
     ASSERT_FALSE(QIcon::fromTheme("document-print").isNull());  // the theme is there to be found
     OpenFinished(1);
-    for (const C command : {C::ZoomToFit, C::ZoomToWidth, C::Zoom100, C::FirstPage, C::PriorPage, C::NextPage,
-                            C::LastPage, C::SelectPage, C::Copy, C::PrinterSetup, C::Print, C::SaveReport,
-                            C::LoadReport, C::Cancel, C::Close}) {
+    for (const C command :
+         {C::ZoomToFit, C::ZoomToWidth, C::Zoom100, C::FirstPage, C::PriorPage, C::NextPage, C::LastPage, C::SelectPage,
+          C::Copy, C::PrinterSetup, C::Print, C::SaveReport, C::LoadReport, C::Cancel, C::Close}) {
         const QImage drawn = Draw(window_->Action(command)->icon(), 24);
         EXPECT_NE(drawn.pixel(12, 12), QColor(Qt::red).rgb()) << static_cast<int>(command);
         EXPECT_LT(Opaque(drawn), 24 * 24 * 9 / 10) << static_cast<int>(command);

@@ -49,13 +49,14 @@ TEST_F(Preview, OpensAsTheReportSays) {
         bool maximized = !c.maximized;
         PageView::ZoomMode zoom{};
         double percent = 0;
-        testing::When([] { return Finished(OpenPreview()); }, [&] {
-            TQRPreview* w = OpenPreview();
-            maximized = w->isMaximized();
-            zoom = w->View()->Mode();
-            percent = w->View()->ZoomPercent();
-            w->close();
-        });
+        testing::When([] { return Finished(OpenPreview()); },
+                      [&] {
+                          TQRPreview* w = OpenPreview();
+                          maximized = w->isMaximized();
+                          zoom = w->View()->Mode();
+                          percent = w->View()->ZoomPercent();
+                          w->close();
+                      });
         PreviewReport(report, testing::App());
         EXPECT_EQ(maximized, c.maximized);
         EXPECT_EQ(zoom, c.zoom);

@@ -123,7 +123,8 @@ TEST_F(PreviewSaveLoad, ASaveThatFailsIsReported) {
     ChooseFile(Path("file/report.qrp"));
     window_->Action(C::SaveReport)->trigger();
     ASSERT_TRUE(box->shown);
-    EXPECT_TRUE(box->text.startsWith("Cannot create file \"" + QDir::toNativeSeparators(Path("file/report.qrp")) + "\". "))
+    EXPECT_TRUE(
+        box->text.startsWith("Cannot create file \"" + QDir::toNativeSeparators(Path("file/report.qrp")) + "\". "))
         << box->text.toStdString();
     EXPECT_TRUE(window_->isVisible());
 }

@@ -196,8 +196,8 @@ TEST_F(QrpFiles, SaveIntoAMissingFolderFails) {
     } catch (const EFCreateError& e) {
         EXPECT_EQ(
             e.Message().rfind("Cannot create file \"" +
-                                 QDir::toNativeSeparators(Path("no/such/folder/report.qrp")).toStdString() + "\". ",
-                             0),
+                                  QDir::toNativeSeparators(Path("no/such/folder/report.qrp")).toStdString() + "\". ",
+                              0),
             0u)
             << e.Message();
     }
