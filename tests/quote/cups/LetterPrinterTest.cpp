@@ -2,14 +2,15 @@
 // the preview, the printout, the prepared-report file and the PDF all hold the same pages, on
 // Letter. Needs tests/support/cups-test-queue started with TAVELO_CUPS_OUT and TAVELO_CUPS_LETTER
 // set; skips otherwise.
-#include "../../report/template/ReportTemplateFixture.h"
 #include "AnsiText.h"
 #include "ExportReport.h"
-#include "PdfDocumentFilter.h"
 #include "PreviewJob.h"
 #include "PrintReport.h"
 #include "PrinterDevice.h"
 #include "QrpFile.h"
+#include "ReportPaper.h"
+#include "ReportTemplateFixture.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Printing from the preview through a real CUPS queue with the cups-pdf backend: the queue's
 // PDFs are the printouts. Needs tests/support/cups-test-queue started and TAVELO_CUPS_OUT set;
 // skips otherwise.
-#include "../support/PreviewFixture.h"
+#include "PreviewFixture.h"
 #include "PrintReport.h"
 #include "PrinterDevice.h"
 #include "ProgressWindow.h"
