@@ -4,9 +4,9 @@
 #include "CcittGroup4.h"
 #include "Deflate.h"
 #include "OutputFile.h"
-#include "PdfDocumentFilter.h"
 #include "PdfTextImage.h"
 #include "QtText.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +57,7 @@ Page DensePage(int n) {
     double baseline = 341 + 30;
     for (std::string& line : DenseLines(n)) {
         services.lines.push_back({baseline, std::move(line)});
-        baseline += PixelsToTenths(14);  // the 9-point face's line height on the screen
+        baseline += DesignPixelsToTenths(14);  // the 9-point face's line height on the screen
     }
     p.ops.push_back(FrameBar{{100, 341, 2.6, 2486}, kBlack});
     p.ops.push_back(FrameBar{{1997.4, 341, 2.6, 2486}, kBlack});

@@ -1,47 +1,21 @@
 #include "Application.h"
 
 #include "AnsiText.h"
+#include "ErrorBox.h"
 #include "Exceptions.h"
 #include "Form.h"
 #include "QtText.h"
 #include "StartupInfo.h"
 
-#include <QClipboard>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMessageBox>
 
 TApplication* Application = nullptr;
 
 namespace {
 
 const QEvent::Type kTerminateEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// Ctrl+C in an error box copies its caption and text, for the user's report to support.
-class CopyBoxText : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                QGuiApplication::clipboard()->setText(box->windowTitle() + "\n" + box->text() + "\n");
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-void ShowModalBox(QMessageBox& box) {
-    // Outside texts (a path, a field's value) are shown as they are, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.installEventFilter(new CopyBoxText(&box));
-    box.exec();
-}
 
 }  // namespace
 
@@ -57,20 +31,6 @@ std::string TitleFromProgramFile(std::string_view path) {
     return title;
 }
 
-std::string MessageWithPeriod(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}
-
-std::string ApplicationErrorText(std::string_view className, std::string_view programFile, std::string_view where,
-                                 std::string_view message) {
-    std::string text = "Exception ";
-    text.append(className).append(" in module ").append(programFile).append(" at ").append(where);
-    text.append(".\n").append(MessageWithPeriod(message));
-    return text;
-}
-
 int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>& createForms) {
     TApplication app(argc, argv);
     app.MainFormOnTaskBar = true;
@@ -80,8 +40,7 @@ int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>&
         const auto* ours = dynamic_cast<const Exception*>(&e);
         const std::string text = ApplicationErrorText(ours ? ours->ClassName() : "Exception", app.ExeName(),
                                                       "the creation of the main form", e.what());
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), ToQString(text), QMessageBox::Ok);
-        ShowModalBox(box);
+        ShowErrorBox(QStringLiteral("Application Error"), text, nullptr);
         return 1;
     }
     return app.Run();
@@ -132,11 +91,7 @@ QMetaObject::Connection TApplication::OnTerminationTaken(QObject* context, std::
 void TApplication::HandleException(std::exception_ptr error) { ShowException(ExceptionMessage(error)); }
 
 void TApplication::ShowException(std::string_view message) {
-    QMessageBox box(QMessageBox::Critical, tavelo::ToQString(title_),
-                    tavelo::ToQString(tavelo::MessageWithPeriod(message)), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    ShowModalBox(box);
+    tavelo::ShowErrorBox(tavelo::ToQString(title_), tavelo::MessageWithPeriod(message), QApplication::activeWindow());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* e) {

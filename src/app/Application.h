@@ -80,13 +80,6 @@ namespace tavelo {
 // first ".", every character after the first in lower case.
 std::string TitleFromProgramFile(std::string_view path);
 
-// The error box appends "." when the message is not empty and its last byte is above ".".
-std::string MessageWithPeriod(std::string_view message);
-
-// The last-resort report of a failure while the main form is made.
-std::string ApplicationErrorText(std::string_view className, std::string_view programFile, std::string_view where,
-                                 std::string_view message);
-
 // The program entry's whole life: application object, forms, message loop, exit code.
 int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>& createForms);
 

@@ -6,9 +6,9 @@
 #include "FormResource.h"
 #include "HandoffFolder.h"
 #include "IniFile.h"
-#include "PdfDocumentFilter.h"
 #include "PropertyReader.h"
 #include "QtText.h"
+#include "TQRPDFDocumentFilter.h"
 #include "TemplateLoader.h"
 
 #include <QIcon>

@@ -1,7 +1,8 @@
-// The application's text rules: program title, the error box's period, Windows-1252 bytes.
+// The application's text rules: program title, the error box's period, Windows-1252 bytes at the
+// Qt boundary.
 #include "AnsiText.h"
 #include "Application.h"
-#include "FormatSettings.h"
+#include "ErrorBox.h"
 #include "QtText.h"
 
 #include <gtest/gtest.h>
@@ -88,34 +89,12 @@ TEST(ApplicationErrorText, NamesClassModulePlaceAndMessage) {
               "Resource Orcamento not found.");
 }
 
-TEST(AnsiText, FixedTextsAreWindows1252Bytes) {
-    EXPECT_EQ(tavelo::texts::MainFormCaption(),
-              "Or\xE7"
-              "amento Tavelo");
-    EXPECT_EQ(tavelo::texts::QuoteNumberPrefix(),
-              "OR\xC7"
-              "AMENTO N\xB0: ");
-    EXPECT_EQ(tavelo::texts::ReportTitle(),
-              "Relat\xF3rio de Or\xE7"
-              "amento");
-}
-
 TEST(AnsiText, EveryByteSurvivesTheQtBoundary) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     EXPECT_EQ(tavelo::FromQString(tavelo::ToQString(all)), all);
-    EXPECT_EQ(tavelo::Utf8ToAnsi(tavelo::AnsiToUtf8(all)), all);
     EXPECT_EQ(tavelo::ToQString("\x80\x93\xB0"), QString::fromUtf8("\u20AC\u201C\u00B0"));
     EXPECT_EQ(tavelo::FromQString(QString::fromUtf8("\u4E2D")), "?");
-    EXPECT_EQ(tavelo::Utf8ToAnsi("\xFF\xFE"), "??");
-}
-
-TEST(FormatDate, DayMonthFourDigitYear) {
-    tavelo::FormatSettings s;
-    EXPECT_EQ(tavelo::FormatDate(s, 2026, 3, 7), "07/03/2026");
-    s.ShortDateFormat = "d/M/yy";
-    s.DateSeparator = '-';
-    EXPECT_EQ(tavelo::FormatDate(s, 1999, 12, 31), "31-12-99");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The message loop, the termination request and the error box, on the real application object.
 #include "Application.h"
+#include "ErrorBox.h"
 #include "Exceptions.h"
 #include "Form.h"
 #include "QtText.h"

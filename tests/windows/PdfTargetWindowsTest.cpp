@@ -2,9 +2,9 @@
 // Windows-1252 names, which reach the file system through the wide API.
 #include "AnsiText.h"
 #include "Exceptions.h"
-#include "PdfDocumentFilter.h"
 #include "QtApp.h"
 #include "ScratchDir.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include <gtest/gtest.h>
 

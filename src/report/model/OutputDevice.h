@@ -29,7 +29,7 @@ public:
 
     LineMetrics Metrics(const ReportFont& font) const;
     QFont Font(const ReportFont& font) const { return ToQFont(font, Dpi()); }
-    double PixelsToTenths(double devicePixels) const { return devicePixels * 254.0 / Dpi(); }
+    double DevicePixelsToTenths(double devicePixels) const { return devicePixels * 254.0 / Dpi(); }
     double TenthsToPixels(double tenths) const { return tenths * Dpi() / 254.0; }
 };
 

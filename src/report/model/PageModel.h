@@ -12,7 +12,7 @@
 namespace tavelo::report {
 
 // Design pixels are 1/96 inch; tenths of a millimetre govern.
-constexpr double PixelsToTenths(double px) { return px * 254.0 / 96.0; }
+constexpr double DesignPixelsToTenths(double px) { return px * 254.0 / 96.0; }
 constexpr double TenthsToPixels(double tenths, double dpi = 96.0) { return tenths * dpi / 254.0; }
 
 struct RectT {

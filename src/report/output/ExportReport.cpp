@@ -3,6 +3,7 @@
 #include "PrinterDevice.h"
 #include "ProgressWindow.h"
 #include "QtText.h"
+#include "ReportPaper.h"
 
 #include <QCoreApplication>
 

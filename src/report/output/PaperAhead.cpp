@@ -1,6 +1,7 @@
 #include "PaperAhead.h"
 
 #include "PrinterDevice.h"
+#include "ReportPaper.h"
 
 namespace tavelo::report {
 

@@ -5,6 +5,7 @@
 #include "PrinterDevice.h"
 #include "ProgressWindow.h"
 #include "QtText.h"
+#include "ReportPaper.h"
 
 #include <QPainter>
 #include <QPrintDialog>

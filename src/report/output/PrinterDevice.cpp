@@ -1,6 +1,7 @@
 #include "PrinterDevice.h"
 
 #include "QtText.h"
+#include "ReportPaper.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -39,11 +40,6 @@ QPrinter::DuplexMode ToDuplex(const PrinterSettings& s) {
     }
 }
 
-bool ListsA4(const QPrinterInfo& info) {
-    const QList<QPageSize> sizes = info.supportedPageSizes();
-    return std::any_of(sizes.begin(), sizes.end(), [](const QPageSize& s) { return s.id() == QPageSize::A4; });
-}
-
 }  // namespace
 
 PrinterDevice::PrinterDevice(QPrinter& printer) : printer_(printer) { printer_.setFullPage(true); }
@@ -55,24 +51,6 @@ double PrinterDevice::PaperWidthTenths() const {
 double PrinterDevice::PaperHeightTenths() const {
     return printer_.pageLayout().fullRect(QPageLayout::Millimeter).height() * 10.0;
 }
-
-QPrinterInfo ReportPrinter(const PrinterSettings& settings) {
-    if (!settings.PrinterName.empty()) {
-        QPrinterInfo chosen = QPrinterInfo::printerInfo(ToQString(settings.PrinterName));
-        if (!chosen.isNull()) return chosen;
-    }
-    return QPrinterInfo::defaultPrinter();
-}
-
-QPageSize ReportPaper(const QPrinterInfo& printer) {
-    if (printer.isNull() || ListsA4(printer)) return QPageSize(QPageSize::A4);
-    const QPageSize current = printer.defaultPageSize();
-    return current.isValid() ? current : QPageSize(QPageSize::A4);
-}
-
-QSizeF PaperTenths(const QPageSize& paper) { return paper.size(QPageSize::Millimeter) * 10.0; }
-
-QSizeF ReportPaperTenths(const PrinterSettings& settings) { return PaperTenths(ReportPaper(ReportPrinter(settings))); }
 
 void ApplyPrinterSettings(QPrinter& printer, const PrinterSettings& settings) {
     // Without this a printer that lacks A4 keeps Qt's own default paper (A4 as a custom size),

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavelo::report {
+namespace tavelo::report::pdf {
 
 WorkerPool::WorkerPool(int threads) {
     for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Loop(); });
@@ -57,4 +57,4 @@ void WorkerPool::Loop() {
     }
 }
 
-}  // namespace tavelo::report
+}  // namespace tavelo::report::pdf

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace tavelo::report {
+namespace tavelo::report::pdf {
 
 class WorkerPool {
 public:
@@ -57,4 +57,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace tavelo::report
+}  // namespace tavelo::report::pdf

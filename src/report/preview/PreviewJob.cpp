@@ -1,6 +1,7 @@
 #include "PreviewJob.h"
 
 #include "PrinterDevice.h"
+#include "ReportPaper.h"
 
 namespace tavelo::report {
 

@@ -4,6 +4,7 @@
 #include "PreviewJob.h"
 #include "PrinterDevice.h"
 #include "QRPreview.h"
+#include "ReportPaper.h"
 
 #include <QEventLoop>
 #include <QPointer>

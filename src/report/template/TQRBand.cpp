@@ -9,7 +9,9 @@ TQRBand::TQRBand(std::string name, TQRBandType type) : name_(std::move(name)), t
 
 TQRBand::~TQRBand() = default;
 
-void TQRBand::SetSize(int width, int height) { SetSize(width, height, PixelsToTenths(width), PixelsToTenths(height)); }
+void TQRBand::SetSize(int width, int height) {
+    SetSize(width, height, DesignPixelsToTenths(width), DesignPixelsToTenths(height));
+}
 
 void TQRBand::SetSize(int width, int height, double widthTenths, double heightTenths) {
     width_ = width;

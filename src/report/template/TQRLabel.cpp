@@ -72,13 +72,13 @@ void TQRLabel::Print(PrintContext& ctx) {
     if (!Transparent) ctx.page.ops.emplace_back(FillRect{box, Color});
     const ReportFont font = Font();
     const LineMetrics metrics = ctx.device.Metrics(font);
-    const double pitch = ctx.device.PixelsToTenths(metrics.height());
-    const double ascent = ctx.device.PixelsToTenths(metrics.ascent);
+    const double pitch = ctx.device.DevicePixelsToTenths(metrics.height());
+    const double ascent = ctx.device.DevicePixelsToTenths(metrics.ascent);
     double lineTop = box.top;
     for (const std::string& line : lines_) {
         if (lineTop + pitch > box.bottom() + kBottomTolerance + kEpsilon) break;
         if (!line.empty()) {
-            const double x = box.left + PixelsToTenths(LineOffset(TextMeasure::Width(font, line)));
+            const double x = box.left + DesignPixelsToTenths(LineOffset(TextMeasure::Width(font, line)));
             ctx.page.ops.emplace_back(TextRun{x, lineTop + ascent, font, line});
         }
         lineTop += pitch;

@@ -1,6 +1,6 @@
 #include "TQRPrintable.h"
 
-using tavelo::report::PixelsToTenths;
+using tavelo::report::DesignPixelsToTenths;
 using tavelo::report::RectT;
 
 TQRPrintable::TQRPrintable(std::string name) : name_(std::move(name)) {}
@@ -9,7 +9,8 @@ TQRPrintable::~TQRPrintable() = default;
 
 void TQRPrintable::SetBounds(int left, int top, int width, int height) {
     SetBounds(left, top, width, height,
-              RectT{PixelsToTenths(left), PixelsToTenths(top), PixelsToTenths(width), PixelsToTenths(height)});
+              RectT{DesignPixelsToTenths(left), DesignPixelsToTenths(top), DesignPixelsToTenths(width),
+                    DesignPixelsToTenths(height)});
 }
 
 void TQRPrintable::SetBounds(int left, int top, int width, int height, const RectT& tenths) {
@@ -26,12 +27,12 @@ RectT TQRPrintable::BoxOn(const tavelo::report::PrintContext& ctx) const {
 
 void TQRPrintable::MoveHorizontally(int leftDelta, int width) {
     left_ += leftDelta;
-    size_.left += PixelsToTenths(leftDelta);
+    size_.left += DesignPixelsToTenths(leftDelta);
     width_ = width;
-    size_.width = PixelsToTenths(width);
+    size_.width = DesignPixelsToTenths(width);
 }
 
 void TQRPrintable::SetHeightPixels(int height) {
     height_ = height;
-    size_.height = PixelsToTenths(height);
+    size_.height = DesignPixelsToTenths(height);
 }

@@ -125,8 +125,9 @@ private:
         const int left = p.Int("Left", 0), top = p.Int("Top", 0);
         const int width = p.Int("Width", 0), height = p.Int("Height", 0);
         PropertyReader size(p.Object("Size"), printable.Name() + ".Size");
-        const RectT tenths{size.Number("Left", PixelsToTenths(left)), size.Number("Top", PixelsToTenths(top)),
-                           size.Number("Width", PixelsToTenths(width)), size.Number("Height", PixelsToTenths(height))};
+        const RectT tenths{
+            size.Number("Left", DesignPixelsToTenths(left)), size.Number("Top", DesignPixelsToTenths(top)),
+            size.Number("Width", DesignPixelsToTenths(width)), size.Number("Height", DesignPixelsToTenths(height))};
         size.Finish();
         printable.SetBounds(left, top, width, height, tenths);
     }
@@ -260,8 +261,8 @@ private:
         }
         const int width = p.Int("Width", 0), height = p.Int("Height", 0);
         PropertyReader size(p.Object("Size"), band->Name() + ".Size");
-        band->SetSize(width, height, size.Number("Width", PixelsToTenths(width)),
-                      size.Number("Height", PixelsToTenths(height)));
+        band->SetSize(width, height, size.Number("Width", DesignPixelsToTenths(width)),
+                      size.Number("Height", DesignPixelsToTenths(height)));
         size.Finish();
         band->Color = ColorProperty(p, "Color", band->Color);
         band->TransparentBand = p.Bool("TransparentBand", band->TransparentBand);

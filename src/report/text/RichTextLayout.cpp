@@ -31,8 +31,8 @@ RichTextLayout::RichTextLayout(std::string text, const ReportFont& font, double 
       font_(device.Font(font)),
       lineWidth_(device.TenthsToPixels(widthTenths)) {
     const LineMetrics metrics = device.Metrics(font);
-    pitch_ = device.PixelsToTenths(metrics.height());
-    ascent_ = device.PixelsToTenths(metrics.ascent);
+    pitch_ = device.DevicePixelsToTenths(metrics.height());
+    ascent_ = device.DevicePixelsToTenths(metrics.ascent);
 }
 
 std::size_t RichTextLayout::Ensure(std::size_t count) {

@@ -1,6 +1,7 @@
 // The report's paper asked on a thread of its own gives what asking at once gives.
 #include "PaperAhead.h"
 #include "PrinterDevice.h"
+#include "ReportPaper.h"
 
 #include "QtApp.h"
 

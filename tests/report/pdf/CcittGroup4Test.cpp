@@ -1,7 +1,7 @@
 #include "CcittGroup4.h"
 
-#include "PdfDocumentFilter.h"
 #include "PdfTextImage.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include "PdfTestSupport.h"
 

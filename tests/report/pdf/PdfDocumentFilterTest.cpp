@@ -1,4 +1,4 @@
-#include "PdfDocumentFilter.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include "OutputFile.h"
 #include "PdfPageContent.h"

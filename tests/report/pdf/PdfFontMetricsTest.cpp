@@ -44,7 +44,7 @@ TEST(PdfFontMetrics, ScreenAdvancesAreWholePixelsAsTheScreenRoundsThem) {
     const FontMetrics& courier = FontMetricsFor({"Courier New", 10});
     EXPECT_EQ(courier.ScreenAdvance('x', 13), 8);  // 7.8 px rounds up
     EXPECT_EQ(courier.ScreenAdvance('x', 12), 7);
-    EXPECT_EQ(ScreenWidthTenths({"Courier New", 10}, std::string(87, 'x')), PixelsToTenths(696));
+    EXPECT_EQ(ScreenWidthTenths({"Courier New", 10}, std::string(87, 'x')), DesignPixelsToTenths(696));
 }
 
 // pdftotext measures with the font's widths and the text state; our writer must make each

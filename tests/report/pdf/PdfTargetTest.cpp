@@ -1,7 +1,7 @@
 // The PDF export on the targets an unlucky machine offers: a pipe without a reader, a folder
 // that refuses new files, a file with two names, a nearly full disk, a Windows-1252 name, a
 // removed current folder; and processes ended in the middle of an export.
-#include "PdfDocumentFilter.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include "OutputFile.h"
 

@@ -68,7 +68,7 @@ inline double ScreenWidthTenths(const ReportFont& font, const std::string& text)
     const pdf::FontMetrics& m = pdf::FontMetricsFor(font);
     int px = 0;
     for (const char c : text) px += m.ScreenAdvance(static_cast<unsigned char>(c), font.PixelHeight(96));
-    return PixelsToTenths(px);
+    return DesignPixelsToTenths(px);
 }
 
 inline TextRun Label(double x, double baseline, ReportFont font, const std::string& utf8) {

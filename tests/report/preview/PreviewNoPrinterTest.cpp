@@ -3,6 +3,7 @@
 #include "PreviewFixture.h"
 #include "PrintReport.h"
 #include "PrinterDevice.h"
+#include "ReportPaper.h"
 
 #include <QAction>
 #include <QMessageBox>

@@ -12,7 +12,7 @@ using testing::OpsOf;
 using testing::ReportTemplateTest;
 
 constexpr double kPoint = 254.0 / 72.0;  // frame thickness, tenths
-const double kBandWidth = PixelsToTenths(718);
+const double kBandWidth = DesignPixelsToTenths(718);
 
 class BandDrawingTest : public ReportTemplateTest {
 protected:
@@ -34,9 +34,9 @@ TEST_F(BandDrawingTest, BandsStandAtTheirFirstPagePlaces) {
     for (const FillRect& f : fills)
         if (std::abs(f.rect.width - kBandWidth) < 1e-6) bandFills.push_back(f.rect);
     ASSERT_EQ(bandFills.size(), 3u);
-    ExpectRect(bandFills[0], {100, 100, kBandWidth, PixelsToTenths(91)});   // 10.0 to 34.08 mm
-    ExpectRect(bandFills[1], {100, 341, kBandWidth, PixelsToTenths(130)});  // 34.1 to 68.50 mm
-    ExpectRect(bandFills[2], {100, 685, kBandWidth, PixelsToTenths(675)});  // 68.5 to 247.09 mm
+    ExpectRect(bandFills[0], {100, 100, kBandWidth, DesignPixelsToTenths(91)});   // 10.0 to 34.08 mm
+    ExpectRect(bandFills[1], {100, 341, kBandWidth, DesignPixelsToTenths(130)});  // 34.1 to 68.50 mm
+    ExpectRect(bandFills[2], {100, 685, kBandWidth, DesignPixelsToTenths(675)});  // 68.5 to 247.09 mm
     EXPECT_NEAR(bandFills[2].bottom(), 2470.94, 0.005);
     EXPECT_NEAR(bandFills[0].right(), 1999.71, 0.005);
 }
@@ -62,9 +62,9 @@ TEST_F(BandDrawingTest, FrameSidesLieInsideTheFrameRectangle) {
         r.push_back({right - kPoint, top, kPoint, bottom - top});
         return r;
     };
-    std::vector<RectT> expected = sides(100, PixelsToTenths(91), true);
-    for (const RectT& r : sides(341, PixelsToTenths(130), false)) expected.push_back(r);
-    for (const RectT& r : sides(685, PixelsToTenths(675), false)) expected.push_back(r);
+    std::vector<RectT> expected = sides(100, DesignPixelsToTenths(91), true);
+    for (const RectT& r : sides(341, DesignPixelsToTenths(130), false)) expected.push_back(r);
+    for (const RectT& r : sides(685, DesignPixelsToTenths(675), false)) expected.push_back(r);
     ASSERT_EQ(bars.size(), expected.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
         SCOPED_TRACE(i);
@@ -109,8 +109,8 @@ TEST_F(BandDrawingTest, TextRunsSitOnTheDeviceAscent) {
     for (const TextRun& run : OpsOf<TextRun>(page)) {
         if (run.text != "A/C") continue;
         // 1.06 mm into the band at 34.1 mm; Courier New 13 px rises 11 px.
-        EXPECT_NEAR(run.baseline, 341 + PixelsToTenths(4) + PixelsToTenths(11), 1e-9);
-        EXPECT_NEAR(run.x, 100 + PixelsToTenths(8), 1e-9);
+        EXPECT_NEAR(run.baseline, 341 + DesignPixelsToTenths(4) + DesignPixelsToTenths(11), 1e-9);
+        EXPECT_NEAR(run.x, 100 + DesignPixelsToTenths(8), 1e-9);
         EXPECT_EQ(run.font, (ReportFont{"Courier New", 10}));
     }
 }
@@ -119,8 +119,8 @@ TEST_F(BandDrawingTest, ServicesTextIsOneBlockInItsDesignBox) {
     Services().Lines.AddLine(Utf8ToAnsi("Porta de madeira maciça\r\nJanela de correr"));
     const auto blocks = OpsOf<TextBlock>(DesignPage());
     ASSERT_EQ(blocks.size(), 1u);
-    ExpectRect(blocks[0].rect,
-               {100 + PixelsToTenths(8), 685 + PixelsToTenths(6), PixelsToTenths(710), PixelsToTenths(665)});
+    ExpectRect(blocks[0].rect, {100 + DesignPixelsToTenths(8), 685 + DesignPixelsToTenths(6), DesignPixelsToTenths(710),
+                                DesignPixelsToTenths(665)});
     EXPECT_EQ(blocks[0].font, (ReportFont{"Courier New", 9}));
     ASSERT_EQ(blocks[0].lines.size(), 2u);
     EXPECT_EQ(blocks[0].lines[0].text,
@@ -128,8 +128,8 @@ TEST_F(BandDrawingTest, ServicesTextIsOneBlockInItsDesignBox) {
               "a");
     EXPECT_EQ(blocks[0].lines[1].text, "Janela de correr");
     // Courier New 12 px: 10 px up, 4 down, so a pitch of 14 px.
-    EXPECT_NEAR(blocks[0].lines[0].baseline, blocks[0].rect.top + PixelsToTenths(10), 1e-9);
-    EXPECT_NEAR(blocks[0].lines[1].baseline - blocks[0].lines[0].baseline, PixelsToTenths(14), 1e-9);
+    EXPECT_NEAR(blocks[0].lines[0].baseline, blocks[0].rect.top + DesignPixelsToTenths(10), 1e-9);
+    EXPECT_NEAR(blocks[0].lines[1].baseline - blocks[0].lines[0].baseline, DesignPixelsToTenths(14), 1e-9);
 }
 
 TEST_F(BandDrawingTest, AnEmptyServicesAreaDrawsNoBlock) { EXPECT_TRUE(OpsOf<TextBlock>(DesignPage()).empty()); }

@@ -16,8 +16,9 @@ namespace {
 using testing::OpsOf;
 using testing::ReportTemplateTest;
 
-const double kBandWidth = PixelsToTenths(718);
-const double kTitle = PixelsToTenths(91), kRecipient = PixelsToTenths(130), kServices = PixelsToTenths(675);
+const double kBandWidth = DesignPixelsToTenths(718);
+const double kTitle = DesignPixelsToTenths(91), kRecipient = DesignPixelsToTenths(130),
+             kServices = DesignPixelsToTenths(675);
 
 // An output device of any resolution and paper, drawing into a 1-pixel image.
 class ImageDevice final : public OutputDevice {

@@ -42,9 +42,9 @@ TEST_F(TQRLabelTest, QuoteNumberEndsAt705PixelsWhateverItsLength) {
         EXPECT_NEAR(label.Size().right(), 1865.31, 0.005);  // 186.53 mm
         const auto runs = OpsOf<TextRun>(PrintLabel("QRLabel7"));
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_NEAR(runs[0].x + PixelsToTenths(textWidth), kBandLeft + 1865.31, 0.005);
+        EXPECT_NEAR(runs[0].x + DesignPixelsToTenths(textWidth), kBandLeft + 1865.31, 0.005);
         // Top 19.05 mm into the band (29.05 mm on page 1); Arial 10 pt bold rises 12 px.
-        EXPECT_NEAR(runs[0].baseline, kTitleTop + 190.5 + PixelsToTenths(12), 0.005);
+        EXPECT_NEAR(runs[0].baseline, kTitleTop + 190.5 + DesignPixelsToTenths(12), 0.005);
     }
     Label("QRLabel7").SetCaption(texts::QuoteNumberPrefix() + "1");
     const int shortLeft = Label("QRLabel7").Left();
@@ -89,8 +89,8 @@ TEST_F(TQRLabelTest, AnEmptyLineTakesItsPitch) {
     Label("QRLabel14").SetCaption("\r" + e2 + "\r");
     const auto runs = OpsOf<TextRun>(PrintLabel("QRLabel14"));
     ASSERT_EQ(runs.size(), 1u);
-    const double boxTop = kRecipientTop + PixelsToTenths(89);
-    EXPECT_NEAR(runs[0].baseline, boxTop + PixelsToTenths(15) + PixelsToTenths(11), 1e-9);
+    const double boxTop = kRecipientTop + DesignPixelsToTenths(89);
+    EXPECT_NEAR(runs[0].baseline, boxTop + DesignPixelsToTenths(15) + DesignPixelsToTenths(11), 1e-9);
 }
 
 TEST_F(TQRLabelTest, CaptionIsKeptByteForByte) {
@@ -115,8 +115,8 @@ TEST_P(AutoSize, KeepsTheAnchoredEdgeAndHeight) {
     EXPECT_EQ(label.Left(), c.left);
     EXPECT_EQ(label.Width(), c.width);
     EXPECT_EQ(label.Height(), c.height);
-    EXPECT_DOUBLE_EQ(label.Size().width, PixelsToTenths(c.width));
-    EXPECT_DOUBLE_EQ(label.Size().left, PixelsToTenths(c.left));
+    EXPECT_DOUBLE_EQ(label.Size().width, DesignPixelsToTenths(c.width));
+    EXPECT_DOUBLE_EQ(label.Size().left, DesignPixelsToTenths(c.left));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoSize,
@@ -130,7 +130,7 @@ TEST_F(TQRLabelTest, AnEmptyAutoSizedLabelPrintsOnlyItsBox) {
     const Page page = PrintLabel("QRLabel9");
     ASSERT_EQ(page.ops.size(), 1u);
     const auto fill = std::get<FillRect>(page.ops[0]);
-    EXPECT_NEAR(fill.rect.width, PixelsToTenths(1), 1e-9);
+    EXPECT_NEAR(fill.rect.width, DesignPixelsToTenths(1), 1e-9);
 }
 
 struct CentredCase {
@@ -185,14 +185,14 @@ TEST_F(TQRLabelTest, ALongNameStaysOnOneLineAndRunsPastTheBand) {
     ASSERT_GE(run, 0);
     // The band's right frame side is drawn after, so over, the name.
     const auto bars = OpsOf<FrameBar>(page);
-    const double bandRight = kBandLeft + PixelsToTenths(718);
+    const double bandRight = kBandLeft + DesignPixelsToTenths(718);
     int rightBar = -1;
     for (std::size_t i = 0; i < page.ops.size(); ++i)
         if (const auto* bar = std::get_if<FrameBar>(&page.ops[i]);
             bar && std::abs(bar->rect.right() - bandRight) < 1e-6 && bar->rect.width < 5)
             rightBar = static_cast<int>(i);
     EXPECT_GT(rightBar, run);
-    EXPECT_GT(std::get<TextRun>(page.ops[static_cast<std::size_t>(run)]).x + PixelsToTenths(960), bandRight);
+    EXPECT_GT(std::get<TextRun>(page.ops[static_cast<std::size_t>(run)]).x + DesignPixelsToTenths(960), bandRight);
 }
 
 TEST_F(TQRLabelTest, LetterheadLinesFitTheirBoxes) {
@@ -242,7 +242,8 @@ TEST_F(TQRLabelTest, ALongComplementHidesTheDistrictLine) {
     const auto& run = std::get<TextRun>(page.ops[static_cast<std::size_t>(district)]);
     EXPECT_LE(cover.left, run.x);
     EXPECT_GT(cover.right(), run.x);
-    EXPECT_NEAR(cover.top - Label("QRLabel12").Size().top - kRecipientTop, PixelsToTenths(1), 1e-9);  // 0.26 mm lower
+    EXPECT_NEAR(cover.top - Label("QRLabel12").Size().top - kRecipientTop, DesignPixelsToTenths(1),
+                1e-9);  // 0.26 mm lower
 }
 
 }  // namespace

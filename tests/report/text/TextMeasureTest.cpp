@@ -1,6 +1,6 @@
 // Windows-style text widths: whole-pixel advances from the design widths, summed without kerning.
 #include "GlyphAdvances.h"
-#include "ReportTemplateFixture.h"
+#include "QtApp.h"
 #include "TextMeasure.h"
 
 #include "AnsiText.h"

@@ -1,4 +1,4 @@
-#include "PdfDocumentFilter.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include "AnsiText.h"
 #include "CcittGroup4.h"

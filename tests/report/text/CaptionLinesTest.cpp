@@ -1,6 +1,6 @@
 // How captions become lines: paragraphs at carriage returns, wrapping after blanks and hyphens.
 #include "CaptionLines.h"
-#include "ReportTemplateFixture.h"
+#include "QtApp.h"
 
 namespace tavelo::report {
 namespace {

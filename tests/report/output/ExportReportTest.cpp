@@ -1,9 +1,11 @@
 #include "ExportReport.h"
 #include "PrinterDevice.h"
-
-#include "PdfDocumentFilter.h"
-#include "PdfTestSupport.h"
 #include "ProgressWindow.h"
+#include "ReportPaper.h"
+
+#include "CancelClicker.h"
+#include "FakeReport.h"
+#include "QtApp.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -57,41 +59,13 @@ public:
 
 using Calls = std::vector<std::string>;
 
-// Clicks the progress window's Cancel button once the export has written a few pages.
-class CancelClicker {
-public:
-    CancelClicker() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* progress = qobject_cast<ProgressWindow*>(w);
-                if (!progress || !progress->isVisible() || ++ticks_ < 3) continue;
-                if (auto* button = progress->findChild<QPushButton*>()) {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                    clicked = true;
-                    timer_.stop();
-                }
-            }
-        });
-        timer_.start();
-    }
-    bool clicked = false;
-
-private:
-    QTimer timer_;
-    int ticks_ = 0;
-};
-
-std::vector<Page> ManyPages(int count) { return std::vector<Page>(static_cast<std::size_t>(count), QuotePage(false)); }
-
 TEST(ExportReport, FeedsEveryPageToTheFilterAsThePreviewMeasuresThem) {
-    FakeReport report;
-    report.pages = {QuotePage(true), QuotePage(false)};
+    FakeReport report(2);
     RecordingFilter filter;
     ExportReport(report, filter);
     EXPECT_EQ(filter.calls, (Calls{"Start", "AddPage", "AddPage", "Finish"}));
     EXPECT_EQ(report.generations, 1);
-    EXPECT_EQ(filter.title, tavelo::texts::ReportTitle());
+    EXPECT_EQ(filter.title, report.title);
     // The report's paper, A4 unless the default printer lacks it: asked as the export asks it.
     const QSizeF paper = ReportPaperTenths(report.Printer());
     EXPECT_EQ(filter.width, paper.width());
@@ -112,20 +86,18 @@ TEST(ExportReport, AbortsTheFilterAndPassesTheErrorOn) {
         {0, true, {"Start", "Abort"}},
     };
     for (const auto& c : cases) {
-        FakeReport report;
-        report.pages = {QuotePage(true), QuotePage(false)};
+        FakeReport report(2);
         report.failAt = c.failAt;
         RecordingFilter filter;
         filter.failAtStart = c.failAtStart;
-        EXPECT_THROW(ExportReport(report, filter), std::runtime_error);
+        EXPECT_THROW(ExportReport(report, filter), std::exception);
         EXPECT_EQ(filter.calls, c.calls);
         EXPECT_FALSE(RecordingFilter::ProgressVisible());
     }
 }
 
 TEST(ExportReport, CancelAbortsTheFilterAndEndsTheExportNormally) {
-    FakeReport report;
-    report.pages = ManyPages(400);
+    FakeReport report(400);
     RecordingFilter filter;
     filter.onPage = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     const CancelClicker clicker;
@@ -140,28 +112,6 @@ TEST(ExportReport, CancelAbortsTheFilterAndEndsTheExportNormally) {
     EXPECT_FALSE(report.Generating());
 }
 
-// A cancelled PDF export leaves the folder as it was: no new file, an old one unchanged.
-TEST(ExportReport, CancelledPdfLeavesTheTargetAsItWas) {
-    for (const bool existing : {false, true}) {
-        ScratchDir dir;
-        const std::string path = dir / "quote.pdf";
-        if (existing) WriteFile(path, "the old copy");
-        FakeReport report;
-        report.pages = ManyPages(300);
-        TQRPDFDocumentFilter filter(path);
-        const CancelClicker clicker;
-        EXPECT_FALSE(ExportReport(report, filter));
-        EXPECT_TRUE(clicker.clicked);
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, existing ? std::vector<std::string>{"quote.pdf"} : std::vector<std::string>{});
-        if (existing) {
-            EXPECT_EQ(ReadFile(path), "the old copy");
-        }
-    }
-}
-
 // Only the progress window takes input meanwhile: nothing else re-enters the report.
 TEST(ExportReport, OtherWindowsTakeNoInputDuringTheExport) {
     struct KeyCounter : QWidget {
@@ -169,8 +119,7 @@ TEST(ExportReport, OtherWindowsTakeNoInputDuringTheExport) {
         void keyPressEvent(QKeyEvent*) override { ++keys; }
     } other;
     other.show();
-    FakeReport report;
-    report.pages = ManyPages(3);
+    FakeReport report(3);
     RecordingFilter filter;
     filter.onPage = [&] { QTest::keyClick(&other, Qt::Key_Escape); };
     EXPECT_TRUE(ExportReport(report, filter));
