@@ -49,8 +49,9 @@ public:
             s_ += "0.75 w\n";
             lineWidthSet_ = true;
         }
-        // The rule covers the pixel row that starts at its position, as on the screen.
-        const double y = Y(op.y) - kScreenPixel / 2;
+        // The stroke is centred on the rule's position, as a raster device centres its one
+        // pixel row there.
+        const double y = Y(op.y);
         Num(X(op.left));
         Num(y);
         s_ += "m ";

@@ -63,13 +63,20 @@ std::string Literal(std::string_view bytes) {
 
 DateTime LocalNow() {
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
+    std::tm tm{}, utc{};
 #ifdef _WIN32
+    _tzset();
     localtime_s(&tm, &now);
+    gmtime_s(&utc, &now);
 #else
+    tzset();
     localtime_r(&now, &tm);
+    gmtime_r(&now, &utc);
 #endif
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    // The two readings of one moment lie at most a day apart.
+    const int days = tm.tm_year != utc.tm_year ? (tm.tm_year > utc.tm_year ? 1 : -1) : tm.tm_yday - utc.tm_yday;
+    const int offset = (days * 24 + tm.tm_hour - utc.tm_hour) * 60 + tm.tm_min - utc.tm_min;
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offset};
 }
 
 namespace {
@@ -89,6 +96,12 @@ std::string DateString(const DateTime& d) {
     AppendPadded(s, d.hour, 2);
     AppendPadded(s, d.minute, 2);
     AppendPadded(s, d.second, 2);
+    const int offset = d.utcOffsetMinutes < 0 ? -d.utcOffsetMinutes : d.utcOffsetMinutes;
+    s += d.utcOffsetMinutes < 0 ? '-' : d.utcOffsetMinutes > 0 ? '+' : 'Z';
+    AppendPadded(s, offset / 60, 2);
+    s += '\'';
+    AppendPadded(s, offset % 60, 2);
+    s += '\'';
     return s;
 }
 

@@ -15,13 +15,16 @@ void AppendInt(std::string& out, long long value);
 std::string Literal(std::string_view bytes);
 void AppendLiteralBody(std::string& out, std::string_view bytes);
 
-// A civil date and time as the document information holds it.
+// A civil date and time as the document information holds it, with the zone's offset from UTC.
 struct DateTime {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    int utcOffsetMinutes = 0;  // east of Greenwich positive: -180 in Brazil
     bool operator==(const DateTime&) const = default;
 };
+// The local time and its offset, by the process's time zone (TZ where it is set).
 DateTime LocalNow();
-// "D:YYYYMMDDHHmmSS"
+// "D:YYYYMMDDHHmmSS" and the offset: "-03'00'", "+05'30'", or "Z00'00'" for UTC itself, so that
+// readers show the moment in their own zone.
 std::string DateString(const DateTime& date);
 
 }  // namespace tavelo::report::pdf

@@ -5,14 +5,17 @@
 
 #include "AsNobody.h"
 #include "Exceptions.h"
+#include "PageRaster.h"
 #include "PdfTestSupport.h"
 
 #include <gmock/gmock.h>
 
 #include <clocale>
 #include <csignal>
+#include <ctime>
 #include <locale>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -171,6 +174,90 @@ TEST_F(QuotePdf, CarriesTheServicesTextAsOnePicturePerPage) {
         EXPECT_EQ(width, 2245);  // 190 mm at 300 dpi, rounded up
     }
     EXPECT_EQ(perPage, (std::map<int, int>{{1, 1}, {2, 1}}));
+}
+
+// The stroke is centred on the rule's position, so the quote number's white box, drawn after
+// it, leaves it whole: it is as thick under the box as beside it.
+TEST(PdfDocumentFilter, CentresTheRuleOnItsPosition) {
+    TAVELO_NEEDS_PDF_READERS();
+    ScratchDir dir;
+    Export(dir / "rule.pdf", {tavelo::testing::RulePage()});
+    const QString file = QString::fromStdString(dir / "rule.pdf");
+    const auto beside = tavelo::testing::DarkRunAt(file, 1, 50, 27.5, 29.5);
+    const auto under = tavelo::testing::DarkRunAt(file, 1, 185, 27.5, 29.5);
+    ASSERT_TRUE(beside.Found() && under.Found());
+    EXPECT_NEAR(beside.MiddleMm(), tavelo::testing::kRuleMm, 0.03);
+    EXPECT_NEAR(beside.HeightMm(), 0.26, 0.05);  // 0.75 pt, one pixel of the screen
+    EXPECT_NEAR(under.MiddleMm(), beside.MiddleMm(), 0.01);
+    EXPECT_NEAR(under.HeightMm(), beside.HeightMm(), 0.01);
+}
+
+// Sets TZ for the test's lifetime; the zone's rules are the POSIX ones, which the Windows
+// runtime reads too ("BRT3": three hours west of Greenwich, no summer time).
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        Set(zone);
+    }
+    ~TimeZone() { Set(old_ ? old_->c_str() : nullptr); }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    static void Set(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone ? zone : "");
+#else
+        if (zone)
+            setenv("TZ", zone, 1);
+        else
+            unsetenv("TZ");
+#endif
+    }
+    std::optional<std::string> old_;
+};
+
+// A reader shows the creation date in its own zone, so the date carries the writer's offset.
+TEST(PdfDocumentFilter, CreationDateCarriesTheLocalOffsetFromUtc) {
+    const struct {
+        const char* zone;
+        const char* offset;
+        int minutes;
+    } cases[] = {{"BRT3", "-03'00'", -180}, {"IST-5:30", "+05'30'", 330}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const TimeZone zone(c.zone);
+        const std::time_t before = std::time(nullptr);
+        TQRPDFDocumentFilter filter("");
+        filter.Start(2100, 2970, ReportFont{});
+        filter.Finish();
+        const std::string& pdf = filter.MemoryOutput();
+        const std::smatch date = [&] {
+            std::smatch m;
+            std::regex_search(pdf, m,
+                              std::regex(R"(/CreationDate \(D:(\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d)([^)]*)\))"));
+            return m;
+        }();
+        ASSERT_FALSE(date.empty()) << pdf;
+        EXPECT_EQ(date[7].str(), c.offset);
+        // The local time less the offset is the moment of the export.
+        std::tm local{};
+        local.tm_year = std::stoi(date[1]) - 1900;
+        local.tm_mon = std::stoi(date[2]) - 1;
+        local.tm_mday = std::stoi(date[3]);
+        local.tm_hour = std::stoi(date[4]);
+        local.tm_min = std::stoi(date[5]) - c.minutes;
+        local.tm_sec = std::stoi(date[6]);
+        const TimeZone utc("UTC0");
+#ifdef _WIN32
+        _tzset();
+#else
+        tzset();
+#endif
+        const std::time_t written = std::mktime(&local);
+        EXPECT_LE(std::abs(static_cast<long long>(written - before)), 5);
+    }
 }
 
 TEST(PdfDocumentFilter, SamePagesAndDateGiveTheSameBytes) {

@@ -72,7 +72,7 @@ TEST(PdfPageContent, DrawsRectanglesBarsAndRules) {
     const PageContent c = BuildPageContent(page, fonts);
     EXPECT_NE(c.stream.find("1 1 1 rg\n0 769 72 72 re f\n"), std::string::npos) << c.stream;
     EXPECT_NE(c.stream.find("0 0 0 rg\n72 625 0.75 144 re f\n"), std::string::npos) << c.stream;
-    EXPECT_NE(c.stream.find("0 0.502 0 RG\n0.75 w\n0 120.625 m 720 120.625 l S\n"), std::string::npos) << c.stream;
+    EXPECT_NE(c.stream.find("0 0.502 0 RG\n0.75 w\n0 121 m 720 121 l S\n"), std::string::npos) << c.stream;
     EXPECT_NE(c.stream.find("q 0 0.502 0 rg 72 0 0 72 28.346 740.654 cm /Im1 Do Q\n"), std::string::npos) << c.stream;
     ASSERT_EQ(c.images.size(), 1u);
     EXPECT_TRUE(fonts.Entries().empty());

@@ -43,9 +43,10 @@ TEST(PdfSyntax, LiteralsEscapeDelimitersAndControlBytes) {
     for (const auto& c : cases) EXPECT_EQ(Literal(c.bytes), c.literal);
 }
 
-TEST(PdfSyntax, DatesAreInTheStandardForm) {
-    EXPECT_EQ(DateString({2024, 5, 7, 9, 3, 0}), "D:20240507090300");
-    EXPECT_EQ(DateString({1999, 12, 31, 23, 59, 59}), "D:19991231235959");
+TEST(PdfSyntax, DatesAreInTheStandardFormWithTheirOffsetFromUtc) {
+    EXPECT_EQ(DateString({2024, 5, 7, 9, 3, 0, -180}), "D:20240507090300-03'00'");
+    EXPECT_EQ(DateString({1999, 12, 31, 23, 59, 59, 330}), "D:19991231235959+05'30'");
+    EXPECT_EQ(DateString({2024, 5, 7, 9, 3, 0}), "D:20240507090300Z00'00'");
 }
 
 std::string Inflate(const std::string& z, std::size_t size) {

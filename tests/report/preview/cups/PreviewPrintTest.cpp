@@ -1,6 +1,7 @@
 // Printing from the preview through a real CUPS queue with the cups-pdf backend: the queue's
 // PDFs are the printouts. Needs tests/support/cups-test-queue started and TAVELO_CUPS_OUT set;
 // skips otherwise.
+#include "PageRaster.h"
 #include "PreviewFixture.h"
 #include "PrintReport.h"
 #include "PrinterDevice.h"
@@ -125,6 +126,21 @@ TEST_F(PreviewPrint, PrintsThePagesInRange) {
         EXPECT_EQ(printout.pages, c.sheets) << "pages " << c.first << " to " << c.last;
         EXPECT_TRUE(printout.pageSize.endsWith("(A4)")) << printout.pageSize.toStdString();
     }
+}
+
+// The sheet carries the rule centred on its position, as the export does: the quote number's
+// white box, drawn after it, leaves it whole.
+TEST_F(PreviewPrint, PrintsTheRuleCentredOnItsPosition) {
+    OpenMarked(1);
+    const std::vector<Page> pages{tavelo::testing::RulePage()};
+    ASSERT_EQ(PrintReport(*report_, testing::App(), &pages, window_).printed, 1);
+    const QString file = NextPrintout().file;
+    const auto beside = tavelo::testing::DarkRunAt(file, 1, 50, 27.5, 29.5);
+    const auto under = tavelo::testing::DarkRunAt(file, 1, 185, 27.5, 29.5);
+    ASSERT_TRUE(beside.Found() && under.Found()) << file.toStdString();
+    EXPECT_NEAR(beside.MiddleMm(), tavelo::testing::kRuleMm, 0.05);
+    EXPECT_NEAR(under.MiddleMm(), beside.MiddleMm(), 0.01);
+    EXPECT_NEAR(under.HeightMm(), beside.HeightMm(), 0.01);
 }
 
 TEST_F(PreviewPrint, ARangeWithNoPageSendsNothing) {
