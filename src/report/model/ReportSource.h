@@ -18,13 +18,7 @@ struct PrinterSettings {
     bool Duplex = false;
     int ExtendedDuplex = 0;
     OutputBin Bin = OutputBin::Auto;
-    bool UseStandardprinter = false;
-    bool UseCustomBinCode = false;
-    bool UseCustomPaperCode = false;
-    bool PrintMetaFile = false;
-    int PrintQuality = 0;
     int Collate = 0;
-    int ColorOption = 0;
     bool Landscape = false;
     std::string PrinterName;  // empty: the system's default printer
 

@@ -35,7 +35,7 @@ TQRPrintable* TQRBand::FindPrintable(std::string_view name) const {
 
 TQRRichText* TQRBand::StretchingText() const {
     for (const auto& p : printables_)
-        if (auto* text = dynamic_cast<TQRRichText*>(p.get()); text && text->AutoStretch) return text;
+        if (auto* text = dynamic_cast<TQRRichText*>(p.get())) return text;
     return nullptr;
 }
 

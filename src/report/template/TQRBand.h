@@ -12,19 +12,8 @@
 class TQuickRep;
 class TQRRichText;
 
-enum class TQRBandType {
-    rbTitle,
-    rbPageHeader,
-    rbDetail,
-    rbPageFooter,
-    rbSummary,
-    rbGroupHeader,
-    rbGroupFooter,
-    rbSubDetail,
-    rbColumnHeader,
-    rbOverlay,
-    rbChild
-};
+// The kinds of band this engine prints.
+enum class TQRBandType { rbPageHeader, rbSubDetail };
 
 class TQRBand {
 public:
@@ -51,11 +40,6 @@ public:
 
     tavelo::report::Rgb Color = tavelo::report::kWhite;
     bool TransparentBand = false;
-    bool AlignToBottom = false;
-    bool ForceNewColumn = false;
-    bool ForceNewPage = false;
-    bool KeepOnOnePage = false;
-    bool PreCaluculateBandHeight = false;
     TQRFrame Frame;
 
     // Takes ownership; the printable is drawn after those added before it.
@@ -67,7 +51,7 @@ public:
     }
     const std::vector<std::unique_ptr<TQRPrintable>>& Printables() const { return printables_; }
     TQRPrintable* FindPrintable(std::string_view name) const;
-    // The first rich-text area with AutoStretch: the one that makes this band grow.
+    // The first rich-text area: the one that makes this band grow.
     TQRRichText* StretchingText() const;
 
     // Fills the band's rectangle (height plus ctx.growth), draws the printables in order, then

@@ -3,7 +3,8 @@
 #include "PageModel.h"
 #include "ReportFont.h"
 
-enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+// Sides are drawn solid, or not at all.
+enum class TPenStyle { psSolid, psClear };
 
 struct TQRFrame {
     bool DrawTop = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A label: a caption in one font, sized, broken into lines and printed by the template's rules.
 // Setting the caption re-lays the label at once, and printing lays it out anew from its caption.
+#include "TQRFrame.h"
 #include "TQRPrintable.h"
 
 #include <string>
@@ -21,17 +22,14 @@ public:
     void SetFont(const tavelo::report::ReportFont& font);
     bool ParentFont = true;
     int FontSize = 10;  // points
-    // "ANSI_CHARSET" or "DEFAULT_CHARSET", as the template stores it.
-    std::string FontCharset = "DEFAULT_CHARSET";
 
     // These take effect when the caption is next set, at Relayout() or when the label prints.
     TAlignment Alignment = TAlignment::taLeftJustify;
     bool AutoSize = true;
     bool WordWrap = true;
-    bool AutoStretch = false;
-    bool AlignToBand = false;
     bool Transparent = false;
     tavelo::report::Rgb Color = tavelo::report::kWhite;
+    TQRFrame Frame;
 
     // The lines of the caption as last laid out.
     const std::vector<std::string>& Lines() const { return lines_; }

@@ -1,7 +1,6 @@
 #pragma once
-// What a band carries: a printable with a name, a place on its band and a frame.
+// What a band carries: a printable with a name and a place on its band.
 #include "PrintContext.h"
-#include "TQRFrame.h"
 
 #include <string>
 
@@ -32,8 +31,6 @@ public:
     void SetBounds(int left, int top, int width, int height);
     // Governing tenths, with the design pixels recorded beside them.
     void SetBounds(int left, int top, int width, int height, const tavelo::report::RectT& tenths);
-
-    TQRFrame Frame;
 
     // Appends this printable's drawing to ctx.page at its band's origin.
     virtual void Print(tavelo::report::PrintContext& ctx) = 0;

@@ -1,6 +1,8 @@
 #pragma once
-// The services area: plain-text paragraphs in one font, laid out on the output device and, with
-// AutoStretch, growing its band and running on to further pages.
+// The services area: plain-text paragraphs in one font, left-aligned and laid out on the output
+// device, growing its band and running on to further pages (AutoStretch); nothing paints its
+// background.
+#include "TQRFrame.h"
 #include "TQRPrintable.h"
 
 #include <cstddef>
@@ -30,10 +32,7 @@ public:
 
     TLines Lines;
     tavelo::report::ReportFont Font{"Courier New", 9};
-    std::string FontCharset = "DEFAULT_CHARSET";
-    TAlignment Alignment = TAlignment::taLeftJustify;
-    bool AutoStretch = false;
-    tavelo::report::Rgb Color = tavelo::report::kWhite;  // not painted: the band's white shows
+    TQRFrame Frame;
 
     // The paragraphs of the text: a line break (CR LF, CR or LF) ends one; the break after the
     // last line ends the text, so one empty added line gives one empty paragraph.

@@ -5,7 +5,6 @@ using namespace tavelo::report;
 TQRShape::TQRShape(std::string name) : TQRPrintable(std::move(name)) {}
 
 void TQRShape::Print(PrintContext& ctx) {
-    if (Shape != TQRShapeType::qrsHorLine || Pen.Style == TPenStyle::psClear) return;
     const RectT box = BoxOn(ctx);
     ctx.page.ops.emplace_back(HLine{box.left, box.right(), box.top + box.height / 2, Pen.Color});
 }

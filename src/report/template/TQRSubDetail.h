@@ -8,6 +8,4 @@ public:
     explicit TQRSubDetail(std::string name);
 
     TQuickRep* Master = nullptr;
-    bool PrintIfEmpty = true;
-    bool PrintBefore = false;
 };

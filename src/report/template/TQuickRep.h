@@ -6,7 +6,6 @@
 #include "ReportOutputs.h"
 #include "ReportSource.h"
 #include "TQRBand.h"
-#include "TQRFrame.h"
 
 #include <QWidget>
 
@@ -22,30 +21,16 @@ namespace tavelo::report {
 class QuickRepGenerator;
 }
 
-enum class TQRUnit { MM, Inches, Pixels, Characters, Native };
-enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TQRZoomState { qrZoomToFit, qrZoomToWidth, qrZoom100 };
-enum class TQRSaveType { stQRP };
 
-// The paper and the margins, in tenths of a millimetre.
+// The margins that place the body on the paper, in tenths of a millimetre. The paper is the
+// report's paper (A4 in portrait, or a printer's own), with one column; the bands keep their
+// own widths from the left margin.
 struct TQRPage {
-    std::string PaperSize = "A4";
-    bool Landscape = false;
-    double Width = 2100;
-    double Length = 2970;
     double TopMargin = 100;
     double BottomMargin = 100;
     double LeftMargin = 100;
-    double RightMargin = 100;
-    int Columns = 1;
-    double ColumnSpace = 0;
-};
-
-struct TQROptions {
-    bool FirstPageHeader = false;
-    bool LastPageFooter = false;
-    bool Compression = false;
 };
 
 // A named value that expressions in the report could read; the generator keeps Value current.
@@ -84,22 +69,12 @@ public:
     void ExportToFilter(tavelo::report::TQRDocumentFilter& filter);
 
     TQRPage Page;
-    TQROptions Options;
-    bool PrintIfEmpty = true;
+    // The bands' font, and through them their labels'; the report prints no text of its own.
     tavelo::report::ReportFont Font{"Courier New", 10};
-    std::string FontCharset = "DEFAULT_CHARSET";
-    TQRFrame Frame;
-    TQRUnit Units = TQRUnit::MM;
-    int Zoom = 100;
     std::vector<TQRFunction> Functions;
     tavelo::report::PrinterSettings PrinterSettings;
-    bool ShowProgress = true;
-    TFormStyle PrevFormStyle = TFormStyle::fsNormal;
     TWindowState PreviewInitialState = TWindowState::wsNormal;
-    bool PrevShowThumbs = true;
-    bool PrevShowSearch = true;
     TQRZoomState PrevInitialZoom = TQRZoomState::qrZoom100;
-    TQRSaveType PreviewDefaultSaveType = TQRSaveType::stQRP;
 
     // The function of that name, or null.
     TQRFunction* Function(std::string_view name);

@@ -1,5 +1,6 @@
 #include "TemplateLoader.h"
 
+#include "DesignerVocabulary.h"
 #include "Exceptions.h"
 #include "PropertyReader.h"
 #include "TQRLabel.h"
@@ -99,18 +100,9 @@ private:
         frame.DrawRight = p.Bool("Frame.DrawRight", frame.DrawRight);
         frame.Color = ColorProperty(p, "Frame.Color", frame.Color);
         frame.Width = p.Int("Frame.Width", frame.Width);
-        frame.Style = p.Enum("Frame.Style", frame.Style,
-                             {{"psSolid", TPenStyle::psSolid},
-                              {"psDash", TPenStyle::psDash},
-                              {"psDot", TPenStyle::psDot},
-                              {"psDashDot", TPenStyle::psDashDot},
-                              {"psDashDotDot", TPenStyle::psDashDotDot},
-                              {"psClear", TPenStyle::psClear}});
-    }
-
-    static std::string ReadCharset(PropertyReader& p, const std::string& fallback) {
-        return p.Enum<std::string>("Font.Charset", fallback,
-                                   {{"DEFAULT_CHARSET", "DEFAULT_CHARSET"}, {"ANSI_CHARSET", "ANSI_CHARSET"}});
+        // The sides are drawn solid; the dashed pens are not drawn here.
+        frame.Style =
+            p.Enum("Frame.Style", frame.Style, {{"psSolid", TPenStyle::psSolid}, {"psClear", TPenStyle::psClear}});
     }
 
     static TAlignment ReadAlignment(PropertyReader& p, TAlignment fallback) {
@@ -156,57 +148,20 @@ private:
         r.setGeometry(p.Int("Left", 0), p.Int("Top", 0), p.Int("Width", 794), p.Int("Height", 1123));
         r.SetReportTitle(p.Text("ReportTitle", r.ReportTitle()));
         r.Font = FontProperties(p, r.Font);
-        r.FontCharset = ReadCharset(p, r.FontCharset);
-        ReadFrame(p, r.Frame);
-        r.Page.PaperSize = p.Text("Page.PaperSize", r.Page.PaperSize);
-        r.Page.Landscape = p.Enum("Page.Orientation", r.Page.Landscape, {{"poPortrait", false}, {"poLandscape", true}});
-        r.Page.Width = p.Number("Page.Width", r.Page.Width);
-        r.Page.Length = p.Number("Page.Length", r.Page.Length);
         r.Page.TopMargin = p.Number("Page.TopMargin", r.Page.TopMargin);
         r.Page.BottomMargin = p.Number("Page.BottomMargin", r.Page.BottomMargin);
         r.Page.LeftMargin = p.Number("Page.LeftMargin", r.Page.LeftMargin);
-        r.Page.RightMargin = p.Number("Page.RightMargin", r.Page.RightMargin);
-        r.Page.Columns = p.Int("Page.Columns", r.Page.Columns);
-        r.Page.ColumnSpace = p.Number("Page.ColumnSpace", r.Page.ColumnSpace);
-        for (const std::string& option : p.Set("Options")) {
-            if (option == "FirstPageHeader")
-                r.Options.FirstPageHeader = true;
-            else if (option == "LastPageFooter")
-                r.Options.LastPageFooter = true;
-            else if (option == "Compression")
-                r.Options.Compression = true;
-            else
-                p.Invalid("Options");
-        }
         ReadFunctions(p, r);
-        r.PrintIfEmpty = p.Bool("PrintIfEmpty", r.PrintIfEmpty);
-        r.Units = p.Enum("Units", r.Units,
-                         {{"MM", TQRUnit::MM},
-                          {"Inches", TQRUnit::Inches},
-                          {"Pixels", TQRUnit::Pixels},
-                          {"Characters", TQRUnit::Characters},
-                          {"Native", TQRUnit::Native}});
-        r.Zoom = p.Int("Zoom", r.Zoom);
-        r.ShowProgress = p.Bool("ShowProgress", r.ShowProgress);
         ReadPrinterSettings(p, r.PrinterSettings);
-        r.PrinterSettings.Landscape = r.Page.Landscape;
-        r.PrevFormStyle = p.Enum("PrevFormStyle", r.PrevFormStyle,
-                                 {{"fsNormal", TFormStyle::fsNormal},
-                                  {"fsStayOnTop", TFormStyle::fsStayOnTop},
-                                  {"fsMDIChild", TFormStyle::fsMDIChild},
-                                  {"fsMDIForm", TFormStyle::fsMDIForm}});
         r.PreviewInitialState = p.Enum("PreviewInitialState", r.PreviewInitialState,
                                        {{"wsNormal", TWindowState::wsNormal},
                                         {"wsMinimized", TWindowState::wsMinimized},
                                         {"wsMaximized", TWindowState::wsMaximized}});
-        r.PrevShowThumbs = p.Bool("PrevShowThumbs", r.PrevShowThumbs);
-        r.PrevShowSearch = p.Bool("PrevShowSearch", r.PrevShowSearch);
         r.PrevInitialZoom = p.Enum("PrevInitialZoom", r.PrevInitialZoom,
                                    {{"qrZoomToFit", TQRZoomState::qrZoomToFit},
                                     {"qrZoomToWidth", TQRZoomState::qrZoomToWidth},
                                     {"qrZoom100", TQRZoomState::qrZoom100}});
-        r.PreviewDefaultSaveType =
-            p.Enum("PreviewDefaultSaveType", r.PreviewDefaultSaveType, {{"stQRP", TQRSaveType::stQRP}});
+        ReadVocabulary(p, ReportVocabulary());
     }
 
     static void ReadFunctions(PropertyReader& p, TQuickRep& r) {
@@ -233,13 +188,7 @@ private:
                         {"Upper", OutputBin::Upper},
                         {"Lower", OutputBin::Lower},
                         {"Manual", OutputBin::Manual}});
-        s.UseStandardprinter = p.Bool("PrinterSettings.UseStandardprinter", s.UseStandardprinter);
-        s.UseCustomBinCode = p.Bool("PrinterSettings.UseCustomBinCode", s.UseCustomBinCode);
-        s.UseCustomPaperCode = p.Bool("PrinterSettings.UseCustomPaperCode", s.UseCustomPaperCode);
-        s.PrintMetaFile = p.Bool("PrinterSettings.PrintMetaFile", s.PrintMetaFile);
-        s.PrintQuality = p.Int("PrinterSettings.PrintQuality", s.PrintQuality);
         s.Collate = p.Int("PrinterSettings.Collate", s.Collate);
-        s.ColorOption = p.Int("PrinterSettings.ColorOption", s.ColorOption);
     }
 
     void LoadBand(const QJsonObject& c, TQuickRep& report) {
@@ -250,14 +199,12 @@ private:
             auto* sub = report.AddBand(std::make_unique<TQRSubDetail>(name));
             if (p.Text("Master", "") != report.objectName().toStdString()) p.Invalid("Master");
             sub->Master = &report;
-            sub->PrintIfEmpty = p.Bool("PrintIfEmpty", sub->PrintIfEmpty);
-            sub->PrintBefore = p.Bool("PrintBefore", sub->PrintBefore);
+            ReadVocabulary(p, SubDetailVocabulary());
             band = sub;
         } else {
-            // The engine prints page headers and sub-details only.
-            const auto type = p.Enum("BandType", TQRBandType::rbTitle, {{"rbPageHeader", TQRBandType::rbPageHeader}});
-            if (type != TQRBandType::rbPageHeader) p.Invalid("BandType");
-            band = report.AddBand(std::make_unique<TQRBand>(name, type));
+            // The engine prints page headers and sub-details only; a band is a title by default.
+            if (p.Text("BandType", "rbTitle") != "rbPageHeader") p.Invalid("BandType");
+            band = report.AddBand(std::make_unique<TQRBand>(name, TQRBandType::rbPageHeader));
         }
         const int width = p.Int("Width", 0), height = p.Int("Height", 0);
         PropertyReader size(p.Object("Size"), band->Name() + ".Size");
@@ -266,12 +213,8 @@ private:
         size.Finish();
         band->Color = ColorProperty(p, "Color", band->Color);
         band->TransparentBand = p.Bool("TransparentBand", band->TransparentBand);
-        band->AlignToBottom = p.Bool("AlignToBottom", band->AlignToBottom);
-        band->ForceNewColumn = p.Bool("ForceNewColumn", band->ForceNewColumn);
-        band->ForceNewPage = p.Bool("ForceNewPage", band->ForceNewPage);
-        band->KeepOnOnePage = p.Bool("KeepOnOnePage", band->KeepOnOnePage);
-        band->PreCaluculateBandHeight = p.Bool("PreCaluculateBandHeight", band->PreCaluculateBandHeight);
         ReadFrame(p, band->Frame);
+        ReadVocabulary(p, BandVocabulary());
         p.Finish();
         for (const QJsonValue entry : c.value("components").toArray()) LoadPrintable(entry.toObject(), *band);
     }
@@ -297,16 +240,14 @@ private:
         ReadBounds(p, label);
         label.ParentFont = p.Bool("ParentFont", true);
         if (!label.ParentFont) label.SetFont(FontProperties(p, label.Font()));
-        label.FontCharset = ReadCharset(p, label.FontCharset);
         label.FontSize = p.Int("FontSize", label.Font().pointSize);
         label.Alignment = ReadAlignment(p, label.Alignment);
         label.AutoSize = p.Bool("AutoSize", label.AutoSize);
         label.WordWrap = p.Bool("WordWrap", label.WordWrap);
-        label.AutoStretch = p.Bool("AutoStretch", label.AutoStretch);
-        label.AlignToBand = p.Bool("AlignToBand", label.AlignToBand);
         label.Transparent = p.Bool("Transparent", label.Transparent);
         label.Color = ColorProperty(p, "Color", label.Color);
         ReadFrame(p, label.Frame);
+        ReadVocabulary(p, LabelVocabulary());
         const std::string caption = p.Text("Caption", label.Name());
         p.Finish();
         label.SetCaption(caption);
@@ -315,12 +256,8 @@ private:
     static void LoadShape(const QJsonObject& c, TQRShape& shape) {
         PropertyReader p(c.value("properties").toObject(), shape.Name());
         ReadBounds(p, shape);
-        shape.Shape = p.Enum("Shape", shape.Shape, {{"qrsHorLine", TQRShapeType::qrsHorLine}});
-        if (shape.Shape != TQRShapeType::qrsHorLine) p.Invalid("Shape");
         shape.Pen.Color = ColorProperty(p, "Pen.Color", shape.Pen.Color);
-        shape.Pen.Width = p.Int("Pen.Width", shape.Pen.Width);
-        shape.BrushColor = ColorProperty(p, "Brush.Color", shape.BrushColor);
-        ReadFrame(p, shape.Frame);
+        ReadVocabulary(p, ShapeVocabulary());
         p.Finish();
     }
 
@@ -328,11 +265,8 @@ private:
         PropertyReader p(c.value("properties").toObject(), text.Name());
         ReadBounds(p, text);
         text.Font = FontProperties(p, text.Font);
-        text.FontCharset = ReadCharset(p, text.FontCharset);
-        text.Alignment = ReadAlignment(p, text.Alignment);
-        text.AutoStretch = p.Bool("AutoStretch", text.AutoStretch);
-        text.Color = ColorProperty(p, "Color", text.Color);
         ReadFrame(p, text.Frame);
+        ReadVocabulary(p, RichTextVocabulary());
         p.Finish();
     }
 

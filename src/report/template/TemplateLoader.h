@@ -1,7 +1,8 @@
 #pragma once
 // Makes the report components of a form resource: the report, its bands and their printables,
 // nested as the resource nests them. An unknown class, a component in a place where it cannot
-// stand, a duplicate name or a bad property value raises EResourceError.
+// stand, a duplicate name, a bad property value or a designer setting that this engine does not
+// implement (DesignerVocabulary) raises EResourceError.
 #include <QJsonArray>
 #include <QJsonObject>
 

@@ -60,17 +60,8 @@ TEST_F(TemplateLoaderTest, ReportSettings) {
               "Relat\xF3rio de Or\xE7"
               "amento");
     EXPECT_EQ(r.geometry(), QRect(8, 8, 794, 1123));
-    EXPECT_EQ(r.Page.PaperSize, "A4");
-    EXPECT_FALSE(r.Page.Landscape);
-    for (double margin : {r.Page.TopMargin, r.Page.BottomMargin, r.Page.LeftMargin, r.Page.RightMargin})
-        EXPECT_DOUBLE_EQ(margin, 100.0);
-    EXPECT_EQ(r.Page.Columns, 1);
-    EXPECT_TRUE(r.Options.FirstPageHeader);
-    EXPECT_TRUE(r.Options.LastPageFooter);
-    EXPECT_FALSE(r.Options.Compression);
-    EXPECT_TRUE(r.PrintIfEmpty);
+    for (double margin : {r.Page.TopMargin, r.Page.BottomMargin, r.Page.LeftMargin}) EXPECT_DOUBLE_EQ(margin, 100.0);
     EXPECT_EQ(r.Font, (ReportFont{"Courier New", 10, false, false, kBlack}));
-    EXPECT_FALSE(r.Frame.AnySide());
     ASSERT_EQ(r.Functions.size(), 3u);
     EXPECT_EQ(r.Functions[0].Name, "PAGENUMBER");
     EXPECT_EQ(r.Functions[0].Expression, "0");
@@ -82,15 +73,10 @@ TEST_F(TemplateLoaderTest, ReportSettings) {
     EXPECT_EQ(r.PrinterSettings.LastPage, 0);
     EXPECT_EQ(r.PrinterSettings.Bin, OutputBin::Auto);
     EXPECT_FALSE(r.PrinterSettings.Duplex);
-    EXPECT_FALSE(r.PrinterSettings.UseStandardprinter);
-    EXPECT_FALSE(r.PrinterSettings.PrintMetaFile);
-    EXPECT_TRUE(r.ShowProgress);
-    EXPECT_EQ(r.PrevFormStyle, TFormStyle::fsNormal);
+    EXPECT_EQ(r.PrinterSettings.Collate, 0);
+    EXPECT_FALSE(r.PrinterSettings.Landscape);
     EXPECT_EQ(r.PreviewInitialState, TWindowState::wsMaximized);
-    EXPECT_FALSE(r.PrevShowThumbs);
-    EXPECT_FALSE(r.PrevShowSearch);
     EXPECT_EQ(r.PrevInitialZoom, TQRZoomState::qrZoomToWidth);
-    EXPECT_EQ(r.PreviewDefaultSaveType, TQRSaveType::stQRP);
 }
 
 struct LabelRow {
@@ -100,17 +86,14 @@ struct LabelRow {
     TAlignment alignment;
     bool autoSize;
     bool parentFont;
-    const char* charset;
     const char* caption;  // UTF-8
 };
 
 TEST_F(TemplateLoaderTest, Labels) {
     const ReportFont inherited{"Courier New", 10};
     const TAlignment L = TAlignment::taLeftJustify, R = TAlignment::taRightJustify, C = TAlignment::taCenter;
-    const char* ansi = "ANSI_CHARSET";
-    const char* def = "DEFAULT_CHARSET";
     const std::vector<LabelRow> rows{
-        {"QRLabel7", 644, 72, 61, 17, {"Arial", 10, true, false, kBlack}, R, true, false, ansi, "QRLabel7"},
+        {"QRLabel7", 644, 72, 61, 17, {"Arial", 10, true, false, kBlack}, R, true, false, "QRLabel7"},
         {"QRLabel1",
          41,
          1,
@@ -120,22 +103,11 @@ TEST_F(TemplateLoaderTest, Labels) {
          C,
          false,
          false,
-         ansi,
          "TAVELO Móveis & Decorações Ltda"},
-        {"QRLabel2", 41, 20, 260, 17, {"Arial", 9}, C, false, false, ansi, nullptr},
-        {"QRLabel3", 41, 37, 260, 17, {"Arial", 9}, C, false, false, ansi, nullptr},
-        {"QRLabel4", 41, 54, 260, 17, {"Arial", 9}, C, false, false, ansi, nullptr},
-        {"QRLabel6",
-         486,
-         36,
-         191,
-         24,
-         {"Times New Roman", 12, false, false, kGreen},
-         C,
-         false,
-         false,
-         ansi,
-         "T A V E L O"},
+        {"QRLabel2", 41, 20, 260, 17, {"Arial", 9}, C, false, false, nullptr},
+        {"QRLabel3", 41, 37, 260, 17, {"Arial", 9}, C, false, false, nullptr},
+        {"QRLabel4", 41, 54, 260, 17, {"Arial", 9}, C, false, false, nullptr},
+        {"QRLabel6", 486, 36, 191, 24, {"Times New Roman", 12, false, false, kGreen}, C, false, false, "T A V E L O"},
         {"QRLabel5",
          486,
          12,
@@ -145,15 +117,14 @@ TEST_F(TemplateLoaderTest, Labels) {
          L,
          true,
          false,
-         ansi,
          "M A R C E N A R I A"},
-        {"QRLabel8", 8, 4, 25, 17, inherited, L, true, true, def, "A/C"},
-        {"QRLabel9", 8, 21, 65, 17, {"Courier New", 10, true}, L, true, false, def, "QRLabel9"},
-        {"QRLabel14", 8, 89, 700, 35, inherited, L, false, true, def, "QRLabel14"},
-        {"QRLabel10", 8, 38, 73, 17, inherited, L, true, true, def, "QRLabel10"},
-        {"QRLabel12", 304, 54, 73, 17, inherited, L, true, true, def, "QRLabel12"},
-        {"QRLabel13", 8, 72, 73, 17, inherited, L, true, true, def, "QRLabel13"},
-        {"QRLabel11", 8, 55, 73, 17, inherited, L, true, true, def, "QRLabel11"}};
+        {"QRLabel8", 8, 4, 25, 17, inherited, L, true, true, "A/C"},
+        {"QRLabel9", 8, 21, 65, 17, {"Courier New", 10, true}, L, true, false, "QRLabel9"},
+        {"QRLabel14", 8, 89, 700, 35, inherited, L, false, true, "QRLabel14"},
+        {"QRLabel10", 8, 38, 73, 17, inherited, L, true, true, "QRLabel10"},
+        {"QRLabel12", 304, 54, 73, 17, inherited, L, true, true, "QRLabel12"},
+        {"QRLabel13", 8, 72, 73, 17, inherited, L, true, true, "QRLabel13"},
+        {"QRLabel11", 8, 55, 73, 17, inherited, L, true, true, "QRLabel11"}};
     for (const LabelRow& row : rows) {
         SCOPED_TRACE(row.name);
         const TQRLabel& label = Label(row.name);
@@ -167,9 +138,7 @@ TEST_F(TemplateLoaderTest, Labels) {
         EXPECT_EQ(label.Alignment, row.alignment);
         EXPECT_EQ(label.AutoSize, row.autoSize);
         EXPECT_EQ(label.ParentFont, row.parentFont);
-        EXPECT_EQ(label.FontCharset, row.charset);
         EXPECT_TRUE(label.WordWrap);
-        EXPECT_FALSE(label.AutoStretch);
         EXPECT_FALSE(label.Transparent);
         EXPECT_EQ(label.Color, kWhite);
         EXPECT_FALSE(label.Frame.AnySide());
@@ -181,18 +150,15 @@ TEST_F(TemplateLoaderTest, Labels) {
 
 TEST_F(TemplateLoaderTest, RuleAndServicesArea) {
     const auto& rule = Report().Component<TQRShape>("QRShape1");
-    EXPECT_EQ(rule.Shape, TQRShapeType::qrsHorLine);
     EXPECT_EQ(rule.Pen.Color, kBlack);
-    EXPECT_EQ(rule.Pen.Width, 1);
-    EXPECT_EQ(rule.Pen.Style, TPenStyle::psSolid);
     EXPECT_EQ((std::vector<int>{rule.Left(), rule.Top(), rule.Width(), rule.Height()}),
               (std::vector<int>{0, 69, 717, 5}));
     const TQRRichText& text = Services();
     EXPECT_EQ((std::vector<int>{text.Left(), text.Top(), text.Width(), text.Height()}),
               (std::vector<int>{8, 6, 710, 665}));
     EXPECT_EQ(text.Font, (ReportFont{"Courier New", 9}));
-    EXPECT_TRUE(text.AutoStretch);
-    EXPECT_EQ(text.Alignment, TAlignment::taLeftJustify);
+    EXPECT_FALSE(text.Frame.AnySide());
+    EXPECT_EQ(Band("QRSubDetail2").StretchingText(), &text);
     EXPECT_TRUE(text.Lines.Text().empty());
 }
 
@@ -289,6 +255,105 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"master", SetProperty({0, 1}, "Master", "QuickRep2")},
                       ErrorCase{"shape", SetProperty({0, 0, 0}, "Shape", "qrsCircle")},
                       ErrorCase{"report option", SetProperty({0}, "Options", QJsonArray{"Shuffle"})}));
+
+Edit RemoveProperty(std::vector<int> path, const char* key) {
+    return [=](QJsonArray& c) {
+        EditAt(c, path, [&](QJsonObject& o) {
+            QJsonObject p = o.value("properties").toObject();
+            p.remove(key);
+            o["properties"] = p;
+        });
+    };
+}
+
+const std::vector<int> kReport{0}, kTitleBand{0, 0}, kRecipientBand{0, 1}, kRule{0, 0, 0}, kServices{0, 2, 0};
+
+// A designer setting that would change the printout or the preview must hold the value this
+// engine implements: another value, or an absent key whose designer default is another, stops
+// the form with the key's name.
+struct UnimplementedCase {
+    const char* owner;
+    const char* key;
+    Edit edit;
+    friend void PrintTo(const UnimplementedCase& c, std::ostream* os) { *os << c.owner << "." << c.key; }
+};
+
+class UnimplementedSettings : public ::testing::TestWithParam<UnimplementedCase> {};
+
+TEST_P(UnimplementedSettings, RaiseResourceErrorNamingTheKey) {
+    App();
+    QJsonArray components = FormComponents();
+    GetParam().edit(components);
+    QWidget owner;
+    const std::string expected = std::string("Error reading ") + GetParam().owner + "." + GetParam().key + ": ";
+    try {
+        LoadReportTemplate(components, owner);
+        ADD_FAILURE() << "the form loaded";
+    } catch (const EResourceError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+}
+
+UnimplementedCase Set(const char* owner, std::vector<int> path, const char* key, QJsonValue value) {
+    return {owner, key, SetProperty(std::move(path), key, std::move(value))};
+}
+
+UnimplementedCase Absent(const char* owner, std::vector<int> path, const char* key) {
+    return {owner, key, RemoveProperty(std::move(path), key)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnimplementedSettings,
+    ::testing::Values(
+        Set("QuickRep1", kReport, "Page.PaperSize", "Letter"),
+        Set("QuickRep1", kReport, "Page.Orientation", "poLandscape"), Set("QuickRep1", kReport, "Page.Width", 2159.0),
+        Set("QuickRep1", kReport, "Page.Length", 2794.0), Set("QuickRep1", kReport, "Page.RightMargin", 150.0),
+        Set("QuickRep1", kReport, "Page.Columns", 2), Set("QuickRep1", kReport, "Page.ColumnSpace", 50.0),
+        Set("QuickRep1", kReport, "Options", QJsonArray{"LastPageFooter"}), Absent("QuickRep1", kReport, "Options"),
+        Set("QuickRep1", kReport, "PrintIfEmpty", false), Set("QuickRep1", kReport, "ShowProgress", false),
+        Set("QuickRep1", kReport, "Font.Charset", "SYMBOL_CHARSET"), Set("QuickRep1", kReport, "Frame.DrawTop", true),
+        Set("QuickRep1", kReport, "PrinterSettings.UseStandardprinter", true),
+        Set("QuickRep1", kReport, "PrinterSettings.UseCustomBinCode", true),
+        Set("QuickRep1", kReport, "PrinterSettings.UseCustomPaperCode", true),
+        Set("QuickRep1", kReport, "PrinterSettings.PrintMetaFile", true),
+        Set("QuickRep1", kReport, "PrinterSettings.PrintQuality", 600),
+        Set("QuickRep1", kReport, "PrinterSettings.ColorOption", 1),
+        Set("QuickRep1", kReport, "PrevFormStyle", "fsStayOnTop"), Set("QuickRep1", kReport, "PrevShowThumbs", true),
+        Absent("QuickRep1", kReport, "PrevShowThumbs"), Set("QuickRep1", kReport, "PrevShowSearch", true),
+        Set("QuickRep1", kReport, "PreviewDefaultSaveType", "stPDF"),
+        Set("TitleBand1", kTitleBand, "AlignToBottom", true), Set("TitleBand1", kTitleBand, "ForceNewColumn", true),
+        Set("TitleBand1", kTitleBand, "ForceNewPage", true), Set("TitleBand1", kTitleBand, "KeepOnOnePage", true),
+        Set("TitleBand1", kTitleBand, "PreCaluculateBandHeight", true),
+        Set("TitleBand1", kTitleBand, "Frame.Style", "psDash"),
+        Set("QRSubDetail1", kRecipientBand, "ForceNewPage", true),
+        Set("QRSubDetail1", kRecipientBand, "PrintIfEmpty", false), Set("QRLabel7", kLabel7, "AutoStretch", true),
+        Set("QRLabel7", kLabel7, "AlignToBand", true), Set("QRLabel7", kLabel7, "Font.Charset", "SYMBOL_CHARSET"),
+        Set("QRShape1", kRule, "Shape", "qrsRectangle"), Absent("QRShape1", kRule, "Shape"),
+        Set("QRShape1", kRule, "Pen.Width", 2), Set("QRShape1", kRule, "Pen.Style", "psDash"),
+        Set("QRShape1", kRule, "Pen.Mode", "pmXor"), Set("QRShape1", kRule, "Frame.DrawBottom", true),
+        Set("QRRichText1", kServices, "Alignment", "taCenter"), Set("QRRichText1", kServices, "AutoStretch", false),
+        Absent("QRRichText1", kServices, "AutoStretch")));
+
+// The designer's settings that change nothing here load whatever they hold, and the report
+// draws the same page.
+TEST(TemplateLoaderVocabulary, SettingsThatChangeNothingHereAreDropped) {
+    App();
+    const ScreenDevice screen;
+    QWidget owner;
+    const Page shipped = LoadReportTemplate(FormComponents(), owner).at(0)->DesignPage(screen);
+    const Edit edits[] = {SetProperty(kReport, "Units", "Inches"),
+                          SetProperty(kReport, "Zoom", 50),
+                          SetProperty(kReport, "Frame.Color", "clGreen"),
+                          SetProperty(kReport, "Options", QJsonArray{"Compression", "FirstPageHeader"}),
+                          SetProperty(kRecipientBand, "PrintBefore", true),
+                          SetProperty(kRule, "Brush.Color", "clBlack"),
+                          SetProperty(kServices, "Color", "clWhite"),
+                          SetProperty(kLabel7, "Font.Charset", "DEFAULT_CHARSET")};
+    QJsonArray components = FormComponents();
+    for (const Edit& edit : edits) edit(components);
+    QWidget other;
+    EXPECT_EQ(LoadReportTemplate(components, other).at(0)->DesignPage(screen), shipped);
+}
 
 TEST(TemplateLoaderErrors, ForeignClassesGoToTheirOwnLoader) {
     App();
