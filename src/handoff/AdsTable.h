@@ -19,9 +19,8 @@ public:
     TField& operator=(const TField&) = delete;
 
     const std::string& FieldName() const { return descriptor_.Name; }
-    int FieldNo() const { return fieldNo_; }                         // from 1, in the table's order
-    std::uint16_t AdsFieldType() const { return descriptor_.Type; }  // the engine's type code
-    std::uint32_t Size() const { return descriptor_.Length; }        // bytes in the record
+    int FieldNo() const { return fieldNo_; }                   // from 1, in the table's order
+    std::uint32_t Size() const { return descriptor_.Length; }  // bytes in the record
     std::uint16_t Decimals() const { return descriptor_.Decimals; }
 
     // The value of the current record as Windows-1252 bytes; empty with no current record.
@@ -130,7 +129,6 @@ public:
     // found" when there is none. The reference stays valid until Close.
     TField& FieldByName(const std::string& name) const;
     TField* FindField(const std::string& name) const;
-    int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField& Field(int index) const { return *fields_.at(static_cast<std::size_t>(index)); }
 
 private:

@@ -86,7 +86,6 @@ public:
     // size must match exactly.
     std::uint64_t RecordCount() const { return count_; }
     std::uint32_t RecordLength() const { return recordLength_; }
-    std::uint64_t DataOffset() const { return dataOffset_; }
     bool HasMemoFields() const;
 
     // The first record numbered `from` or later (from 1) that is not deleted, or 0 when none.
@@ -116,7 +115,6 @@ public:
     MemoFile(std::unique_ptr<ByteSource> source, std::string path);
 
     const std::string& Path() const { return path_; }
-    std::uint32_t BlockSize() const { return blockSize_; }
     // The `length` bytes that start at block `block`, unchanged.
     std::string Read(std::uint32_t block, std::uint32_t length) const;
 

@@ -31,7 +31,6 @@ public:
     bool Finished() const override { return finished_; }
     Page NextPage() override;
     int Progress() const override;
-    int PagesMade() const { return pageNumber_; }
 
     // The services area's growth step and the running position's rounding, tenths of a mm.
     static constexpr double kGrowthStep = 50.0;

@@ -24,13 +24,11 @@ public:
 
     const std::string& Name() const { return name_; }
     TQRBandType BandType() const { return type_; }
-    TQuickRep* ParentReport() const { return report_; }
     void SetParentReport(TQuickRep* report) { report_ = report; }
 
     // Size in design pixels, and in the governing tenths of a millimetre.
     int Width() const { return width_; }
     int Height() const { return height_; }
-    double WidthTenths() const { return widthTenths_; }
     double HeightTenths() const { return heightTenths_; }
     void SetSize(int width, int height);
     void SetSize(int width, int height, double widthTenths, double heightTenths);
