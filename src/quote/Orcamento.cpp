@@ -182,9 +182,9 @@ void TOrcamentoForm1::CarregaDadosParaQuickReport() {
     Table1->SetDatabaseName(tavelo::HandoffFolder());
     Table1->SetTableName("Servicos.tmp");
     Table1->Open();
-    // The size is checked before the value is read, so a huge memo never reaches memory.
-    const TField& services = Table1->FieldByName("Servico");
-    if (services.DataSize() > TQRRichText::TLines::MaxLength || !QRRichText1->Lines.AddLine(services.AsString()))
+    // The value is read first, so a damaged memo says so; the area's limit applies to a value
+    // that was read. A memo is never larger than its file, which the read checks first.
+    if (!QRRichText1->Lines.AddLine(Table1->FieldByName("Servico").AsString()))
         throw EOutOfResources("RichEdit line insertion error");
 
     QuickRep1->Preview();

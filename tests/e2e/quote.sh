@@ -164,6 +164,24 @@ pdf-missing-folder)
   close_main
   expect_exit 0
   ;;
+damaged-memo)
+  # The memo's pointer claims 20 MiB past the end of the memo file: the value is read before the
+  # area's limit is applied, so the box names the memo's damage, not the area.
+  short_table
+  claimed=$(( $(stat -c %s "$handoff/Servicos.adm") + (20 << 20) ))
+  le32=$(printf '\\x%02x' $((claimed & 255)) $((claimed >> 8 & 255)) $((claimed >> 16 & 255)) $((claimed >> 24 & 255)))
+  printf "$le32" | dd of="$handoff/Servicos.tmp" bs=1 seek=$((400 + 200 + 5 + 4)) conv=notrunc status=none
+  quote_ini S memo.pdf
+  run
+  text=$(box_text)
+  grep -qF "Error 7014: The memo file is damaged" <<<"$text" || fail "box text: $text"
+  ! grep -qF "RichEdit" <<<"$text" || fail "box text: $text"
+  confirm_box
+  no_window '^Report Preview' || fail "a preview opened"
+  close_main
+  expect_exit 0
+  no_pdf
+  ;;
 empty-table)
   tool make-table "$handoff/Servicos.tmp" --field Servico:memo >/dev/null
   quote_ini S empty.pdf

@@ -1,8 +1,10 @@
 // The quote job on the real main form: what it writes into the report from the hand-off folder,
 // and how it fails. The preview is closed by a timer as soon as its pages are finished.
+#include "AdtError.h"
 #include "AdtWriter.h"
 #include "Application.h"
 #include "Exceptions.h"
+#include "LittleEndian.h"
 #include "Orcamento.h"
 #include "QRPreview.h"
 
@@ -195,6 +197,34 @@ TEST_F(QuoteJob, AServicesTextBeyondTheAreasLimitIsRefused) {
         EXPECT_EQ(e.Message(), "RichEdit line insertion error");
     }
     EXPECT_EQ(Form().QRRichText1->Lines.Text(), "") << "nothing is half taken";
+}
+
+// The value is read before the area's limit is applied: a memo pointer that claims more than the
+// limit past the memo file's end is the memo's damage, not the area's refusal.
+TEST_F(QuoteJob, ADamagedMemoPastTheAreasLimitIsTheMemosError) {
+    tavelo::adt::TableWriter table;
+    table.AddField("Servico", tavelo::adt::kMemo).AddRecord({std::string("Montagem.")});
+    std::vector<std::uint8_t> bytes = table.TableBytes();
+    const std::vector<std::uint8_t> memo = table.MemoBytes();
+    constexpr std::size_t kLength = 400 + 200 + 5 + 4;  // the first record's memo length
+    const auto claimed = static_cast<std::uint32_t>(memo.size() + (20u << 20));
+    ASSERT_GT(claimed, TQRRichText::TLines::MaxLength);
+    tavelo::adt::PutU32(&bytes[kLength], claimed);
+    const auto write = [](const fs::path& path, const std::vector<std::uint8_t>& b) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    write(kHandoff / "Servicos.tmp", bytes);
+    write(kHandoff / "Servicos.adm", memo);
+    try {
+        Run();
+        FAIL();
+    } catch (const EADSDatabaseError& e) {
+        EXPECT_EQ(e.ACEErrorCode, tavelo::adt::kMemoDamaged) << e.Message();
+        EXPECT_EQ(e.Message().rfind("Error 7014: The memo file is damaged", 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(Form().QRRichText1->Lines.Text(), "");
+    EXPECT_EQ(PreviewsClosed(), 0);
 }
 
 TEST_F(QuoteJob, ThePdfCopyIsWrittenAfterThePreviewWhenAsked) {
