@@ -144,10 +144,10 @@ private:
     const Colours& c_;
 };
 
-void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
+void DrawIcon(QPainter& painter, PreviewCommand icon, const Colours& c) {
     Pen pen(painter, c);
     switch (icon) {
-    case PreviewIcon::ZoomToFit: {
+    case PreviewCommand::ZoomToFit: {
         pen.Sheet({7.5, 5, 9, 14});
         // Corner marks around the whole page.
         const double a = 2.5, b = 21.5, l = 4.5;
@@ -158,11 +158,11 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         }
         break;
     }
-    case PreviewIcon::ZoomToWidth:
+    case PreviewCommand::ZoomToWidth:
         pen.Sheet({5, 3, 14, 18});
         pen.WidthArrow(1.5, 22.5, 13);
         break;
-    case PreviewIcon::Zoom100: {
+    case PreviewCommand::Zoom100: {
         pen.Line({15, 15}, {21, 21}, c.ink, 3.2);
         pen.Stroke(c.ink, 1.6);
         pen.Fill(c.paper);
@@ -178,17 +178,17 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         painter.drawEllipse(QPointF(10, 11.6), 0.85, 0.85);
         break;
     }
-    case PreviewIcon::FirstPage:
+    case PreviewCommand::FirstPage:
         pen.Bar({4.5, 5, 2.5, 14});
         pen.Triangle({19, 5}, {19, 19}, {9, 12});
         break;
-    case PreviewIcon::PriorPage: pen.Triangle({16, 5}, {16, 19}, {7, 12}); break;
-    case PreviewIcon::NextPage: pen.Triangle({8, 5}, {8, 19}, {17, 12}); break;
-    case PreviewIcon::LastPage:
+    case PreviewCommand::PriorPage: pen.Triangle({16, 5}, {16, 19}, {7, 12}); break;
+    case PreviewCommand::NextPage: pen.Triangle({8, 5}, {8, 19}, {17, 12}); break;
+    case PreviewCommand::LastPage:
         pen.Triangle({5, 5}, {5, 19}, {15, 12});
         pen.Bar({17, 5, 2.5, 14});
         break;
-    case PreviewIcon::SelectPage:
+    case PreviewCommand::SelectPage:
         pen.Sheet({4.5, 2.5, 15, 19});
         // A number sign on the page.
         pen.Line({10, 8}, {9, 18}, c.accent, 1.5);
@@ -196,16 +196,16 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         pen.Line({7.5, 11}, {17, 11}, c.accent, 1.5);
         pen.Line({7, 15}, {16.5, 15}, c.accent, 1.5);
         break;
-    case PreviewIcon::Copy:
+    case PreviewCommand::Copy:
         pen.Sheet({3, 2, 11.5, 15});
         pen.Sheet({9.5, 7, 11.5, 15});
         break;
-    case PreviewIcon::PrinterSetup:
+    case PreviewCommand::PrinterSetup:
         pen.Printer({0.5, 1, 16, 16});
         pen.Gear({17, 17}, 6);
         break;
-    case PreviewIcon::Print: pen.Printer({3, 3, 18, 18}); break;
-    case PreviewIcon::SaveReport: {
+    case PreviewCommand::Print: pen.Printer({3, 3, 18, 18}); break;
+    case PreviewCommand::SaveReport: {
         pen.Stroke(c.ink);
         pen.Fill(c.accent);
         QPainterPath disk;
@@ -228,7 +228,7 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         pen.Line({8, 18}, {16, 18}, c.body, 1.0);
         break;
     }
-    case PreviewIcon::LoadReport: {
+    case PreviewCommand::LoadReport: {
         pen.Stroke(c.ink);
         pen.Fill(c.folder.darker(115));
         QPainterPath back;
@@ -249,7 +249,7 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         painter.drawPath(front);
         break;
     }
-    case PreviewIcon::Cancel: {
+    case PreviewCommand::Cancel: {
         // A stop sign: the making of the pages stops.
         QPolygonF octagon;
         for (int i = 0; i < 8; ++i) {
@@ -264,16 +264,18 @@ void DrawIcon(QPainter& painter, PreviewIcon icon, const Colours& c) {
         painter.drawRect(QRectF(6.5, 10.5, 11, 3));
         break;
     }
-    case PreviewIcon::Close:
+    case PreviewCommand::Close:
         pen.Line({6, 6}, {18, 18}, c.ink, 2.6);
         pen.Line({18, 6}, {6, 18}, c.ink, 2.6);
         break;
+    case PreviewCommand::ZoomIn:
+    case PreviewCommand::ZoomOut: break;  // keyboard only
     }
 }
 
 class PreviewIconEngine final : public QIconEngine {
 public:
-    explicit PreviewIconEngine(PreviewIcon icon) : icon_(icon) {}
+    explicit PreviewIconEngine(PreviewCommand icon) : icon_(icon) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const double side = std::min(rect.width(), rect.height());
@@ -307,12 +309,15 @@ public:
     QString key() const override { return QStringLiteral("tavelo.preview"); }
 
 private:
-    PreviewIcon icon_;
+    PreviewCommand icon_;
     QHash<quint64, QPixmap> cache_;
 };
 
 }  // namespace
 
-QIcon MakePreviewIcon(PreviewIcon icon) { return QIcon(new PreviewIconEngine(icon)); }
+QIcon MakePreviewIcon(PreviewCommand command) {
+    if (command == PreviewCommand::ZoomIn || command == PreviewCommand::ZoomOut) return {};
+    return QIcon(new PreviewIconEngine(command));
+}
 
 }  // namespace tavelo::report

@@ -31,22 +31,54 @@ namespace {
 const QString kQrpFilter = QStringLiteral("Prepared report (*.qrp)");
 const QString kAllFilter = QStringLiteral("All files (*)");
 
-bool NeedsFinishedPages(TQRPreview::Command c) {
-    using C = TQRPreview::Command;
-    switch (c) {
-    case C::ZoomToFit:
-    case C::ZoomToWidth:
-    case C::Zoom100:
-    case C::ZoomIn:
-    case C::ZoomOut:
-    case C::Copy:
-    case C::Cancel:
-    case C::Close: return false;
-    default: return true;
-    }
-}
-
 }  // namespace
+
+// One row per command, in tool bar order: what its action is made of.
+struct TQRPreview::CommandRow {
+    enum class Bar { Off, On, Group };  // Group: on the tool bar after a separator
+    enum class Enabled { Always, WithFinishedPages, WhileGenerating };
+
+    Command command;
+    const char* tip;
+    const char* shortName;  // beside the icon: a command reads at a glance, also to someone new to it
+    QList<QKeySequence> keys;
+    Bar bar;
+    Enabled enabled;
+    void (*run)(TQRPreview& window);
+};
+
+const std::vector<TQRPreview::CommandRow>& TQRPreview::CommandRows() {
+    using C = Command;
+    using B = CommandRow::Bar;
+    using W = TQRPreview;
+    constexpr auto any = CommandRow::Enabled::Always, done = CommandRow::Enabled::WithFinishedPages,
+                   making = CommandRow::Enabled::WhileGenerating;
+    // Made on first use: the standard keys need the running application.
+    const QKeySequence home(Qt::CTRL | Qt::Key_Home), end(Qt::CTRL | Qt::Key_End), up(Qt::Key_PageUp),
+        down(Qt::Key_PageDown), copy(QKeySequence::Copy), print(QKeySequence::Print);
+    const QList<QKeySequence> zoomIn{Qt::Key_Plus, Qt::Key_Equal, QKeySequence::ZoomIn},
+        zoomOut{Qt::Key_Minus, QKeySequence::ZoomOut};
+    static const std::vector<CommandRow> rows{
+        {C::ZoomToFit, "Zoom to fit", "Fit", {}, B::On, any, [](W& w) { w.View()->ZoomToFit(); }},
+        {C::ZoomToWidth, "Zoom to width", "Width", {}, B::On, any, [](W& w) { w.View()->ZoomToWidth(); }},
+        {C::Zoom100, "100 %", "100 %", {}, B::On, any, [](W& w) { w.View()->SetZoomPercent(100); }},
+        {C::FirstPage, "First page", "First", {Qt::Key_Home, home}, B::Group, done, [](W& w) { w.ShowPage(1); }},
+        {C::PriorPage, "Previous page", "Previous", {up}, B::On, done, [](W& w) { w.ShowPage(w.PageNumber() - 1); }},
+        {C::NextPage, "Next page", "Next", {down}, B::On, done, [](W& w) { w.ShowPage(w.PageNumber() + 1); }},
+        {C::LastPage, "Last page", "Last", {Qt::Key_End, end}, B::On, done, [](W& w) { w.ShowPage(w.PageCount()); }},
+        {C::SelectPage, "Select a page", "Go to", {}, B::On, done, [](W& w) { w.SelectPage(); }},
+        {C::Copy, "Copy the page to the clipboard", "Copy", {copy}, B::Group, any, [](W& w) { w.CopyPage(); }},
+        {C::PrinterSetup, "Printer setup", "Setup", {}, B::Group, done, [](W& w) { w.SetupPrinter(); }},
+        {C::Print, "Print", "Print", {print}, B::On, done, [](W& w) { w.Print(); }},
+        {C::SaveReport, "Save report", "Save", {}, B::Group, done, [](W& w) { w.SaveReport(); }},
+        {C::LoadReport, "Load report", "Load", {}, B::On, done, [](W& w) { w.LoadReport(); }},
+        {C::Cancel, "Cancel", "Cancel", {}, B::Group, making, [](W& w) { w.CancelGeneration(); }},
+        {C::Close, "Close", "Close", {Qt::Key_Escape}, B::On, any, [](W& w) { w.close(); }},
+        {C::ZoomIn, "Zoom in", nullptr, zoomIn, B::Off, any, [](W& w) { w.View()->ZoomIn(); }},
+        {C::ZoomOut, "Zoom out", nullptr, zoomOut, B::Off, any, [](W& w) { w.View()->ZoomOut(); }},
+    };
+    return rows;
+}
 
 TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -58,57 +90,8 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
       pagePanel_(new QLabel(this)),
       titlePanel_(new QLabel(ToQString(report.ReportTitle()), this)) {
     setWindowTitle(QStringLiteral("Report Preview : ") + ToQString(report.ReportTitle()));
-    actions_.resize(static_cast<std::size_t>(Command::ZoomOut) + 1);
-
-    AddCommand(Command::ZoomToFit, tr("Zoom to fit"), MakePreviewIcon(PreviewIcon::ZoomToFit),
-               [this] { view_->ZoomToFit(); });
-    AddCommand(Command::ZoomToWidth, tr("Zoom to width"), MakePreviewIcon(PreviewIcon::ZoomToWidth),
-               [this] { view_->ZoomToWidth(); });
-    AddCommand(Command::Zoom100, tr("100 %"), MakePreviewIcon(PreviewIcon::Zoom100),
-               [this] { view_->SetZoomPercent(100); });
-    toolBar_->addSeparator();
-    AddCommand(Command::FirstPage, tr("First page"), MakePreviewIcon(PreviewIcon::FirstPage), [this] { ShowPage(1); },
-               {Qt::Key_Home, QKeySequence(Qt::CTRL | Qt::Key_Home)});
-    AddCommand(Command::PriorPage, tr("Previous page"), MakePreviewIcon(PreviewIcon::PriorPage),
-               [this] { ShowPage(PageNumber() - 1); }, {Qt::Key_PageUp});
-    AddCommand(Command::NextPage, tr("Next page"), MakePreviewIcon(PreviewIcon::NextPage),
-               [this] { ShowPage(PageNumber() + 1); }, {Qt::Key_PageDown});
-    AddCommand(Command::LastPage, tr("Last page"), MakePreviewIcon(PreviewIcon::LastPage),
-               [this] { ShowPage(PageCount()); }, {Qt::Key_End, QKeySequence(Qt::CTRL | Qt::Key_End)});
-    AddCommand(Command::SelectPage, tr("Select a page"), MakePreviewIcon(PreviewIcon::SelectPage),
-               [this] { SelectPage(); });
-    toolBar_->addSeparator();
-    AddCommand(Command::Copy, tr("Copy the page to the clipboard"), MakePreviewIcon(PreviewIcon::Copy),
-               [this] { CopyPage(); }, {QKeySequence::Copy});
-    toolBar_->addSeparator();
-    AddCommand(Command::PrinterSetup, tr("Printer setup"), MakePreviewIcon(PreviewIcon::PrinterSetup),
-               [this] { SetupPrinter(); });
-    AddCommand(Command::Print, tr("Print"), MakePreviewIcon(PreviewIcon::Print), [this] { Print(); },
-               {QKeySequence::Print});
-    toolBar_->addSeparator();
-    AddCommand(Command::SaveReport, tr("Save report"), MakePreviewIcon(PreviewIcon::SaveReport),
-               [this] { SaveReport(); });
-    AddCommand(Command::LoadReport, tr("Load report"), MakePreviewIcon(PreviewIcon::LoadReport),
-               [this] { LoadReport(); });
-    toolBar_->addSeparator();
-    AddCommand(Command::Cancel, tr("Cancel"), MakePreviewIcon(PreviewIcon::Cancel), [this] { CancelGeneration(); });
-    AddCommand(Command::Close, tr("Close"), MakePreviewIcon(PreviewIcon::Close), [this] { close(); }, {Qt::Key_Escape});
-    // Keyboard only.
-    AddCommand(
-        Command::ZoomIn, tr("Zoom in"), {}, [this] { view_->ZoomIn(); },
-        {Qt::Key_Plus, Qt::Key_Equal, QKeySequence::ZoomIn}, false);
-    AddCommand(
-        Command::ZoomOut, tr("Zoom out"), {}, [this] { view_->ZoomOut(); }, {Qt::Key_Minus, QKeySequence::ZoomOut},
-        false);
-
-    // Short names beside the icons: a command reads at a glance, also to someone new to them.
-    const std::pair<Command, const char*> shortNames[] = {
-        {Command::ZoomToFit, "Fit"},      {Command::ZoomToWidth, "Width"},  {Command::Zoom100, "100 %"},
-        {Command::FirstPage, "First"},    {Command::PriorPage, "Previous"}, {Command::NextPage, "Next"},
-        {Command::LastPage, "Last"},      {Command::SelectPage, "Go to"},   {Command::Copy, "Copy"},
-        {Command::PrinterSetup, "Setup"}, {Command::Print, "Print"},        {Command::SaveReport, "Save"},
-        {Command::LoadReport, "Load"},    {Command::Cancel, "Cancel"},      {Command::Close, "Close"}};
-    for (const auto& [command, name] : shortNames) Action(command)->setIconText(tr(name));
+    actions_.resize(kPreviewCommandCount);
+    for (const CommandRow& row : CommandRows()) AddCommand(row);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     auto* status = new QStatusBar(this);
@@ -137,16 +120,20 @@ TQRPreview::TQRPreview(ReportSource& report, Host& host, QWidget* parent)
 
 TQRPreview::~TQRPreview() = default;
 
-void TQRPreview::AddCommand(Command command, const QString& text, const QIcon& icon, const std::function<void()>& run,
-                            const QList<QKeySequence>& keys, bool onToolBar) {
-    auto* action = new QAction(icon, text, this);
+void TQRPreview::AddCommand(const CommandRow& row) {
+    const QString tip = tr(row.tip);
+    auto* action = new QAction(MakePreviewIcon(row.command), tip, this);
     addAction(action);
-    if (onToolBar) toolBar_->addAction(action);
-    action->setToolTip(text);
-    action->setShortcuts(keys);
+    if (row.bar != CommandRow::Bar::Off) {
+        if (row.bar == CommandRow::Bar::Group) toolBar_->addSeparator();
+        toolBar_->addAction(action);
+        action->setIconText(tr(row.shortName));
+    }
+    action->setToolTip(tip);
+    action->setShortcuts(row.keys);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, run] { Run(run); });
-    actions_[static_cast<std::size_t>(command)] = action;
+    connect(action, &QAction::triggered, this, [this, run = row.run] { Run([this, run] { run(*this); }); });
+    actions_[static_cast<std::size_t>(row.command)] = action;
 }
 
 QAction* TQRPreview::Action(Command command) const { return actions_.at(static_cast<std::size_t>(command)); }
@@ -200,13 +187,11 @@ bool TQRPreview::Generating() const { return job_ && job_->Generating(); }
 bool TQRPreview::Busy() const { return Generating() || printing_; }
 
 void TQRPreview::UpdateCommands() {
-    const bool busy = Busy();
-    for (std::size_t i = 0; i < actions_.size(); ++i) {
-        const auto command = static_cast<Command>(i);
-        bool enabled = !busy || !NeedsFinishedPages(command);
-        if (command == Command::Cancel) enabled = Generating();
-        actions_[i]->setEnabled(enabled);
-    }
+    using E = CommandRow::Enabled;
+    const bool busy = Busy(), generating = Generating();
+    for (const CommandRow& row : CommandRows())
+        Action(row.command)
+            ->setEnabled(row.enabled == E::Always || (row.enabled == E::WithFinishedPages ? !busy : generating));
 }
 
 void TQRPreview::UpdateStatus() {

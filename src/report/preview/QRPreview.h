@@ -6,6 +6,7 @@
 #include "Host.h"
 #include "PageModel.h"
 #include "PageStore.h"
+#include "PreviewCommand.h"
 #include "ReportSource.h"
 
 #include <QPointer>
@@ -27,25 +28,7 @@ class PreviewJob;
 class TQRPreview : public QWidget {
     Q_OBJECT
 public:
-    enum class Command {
-        ZoomToFit,
-        ZoomToWidth,
-        Zoom100,
-        FirstPage,
-        PriorPage,
-        NextPage,
-        LastPage,
-        SelectPage,
-        Copy,
-        PrinterSetup,
-        Print,
-        SaveReport,
-        LoadReport,
-        Cancel,
-        Close,
-        ZoomIn,
-        ZoomOut,
-    };
+    using Command = PreviewCommand;
     enum class Panel { Progress, Page, Title };
 
     TQRPreview(ReportSource& report, Host& host, QWidget* parent = nullptr);
@@ -94,8 +77,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AddCommand(Command command, const QString& text, const QIcon& icon, const std::function<void()>& run,
-                    const QList<QKeySequence>& keys = {}, bool onToolBar = true);
+    struct CommandRow;
+    static const std::vector<CommandRow>& CommandRows();
+    void AddCommand(const CommandRow& row);
     void ShowPages(std::shared_ptr<PageStore> pages);
     void PageAdded();
     void UpdateCommands();

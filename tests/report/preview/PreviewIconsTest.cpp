@@ -37,10 +37,23 @@ int MostSaturation(const QImage& image) {
     return most;
 }
 
+// The icons of the tool bar's commands; the keyboard-only commands have none.
+std::vector<QIcon> ToolBarIcons() {
+    std::vector<QIcon> icons;
+    for (int i = 0; i < kPreviewCommandCount; ++i) {
+        const auto command = static_cast<PreviewCommand>(i);
+        const QIcon icon = MakePreviewIcon(command);
+        EXPECT_EQ(icon.isNull(), command == C::ZoomIn || command == C::ZoomOut) << i;
+        if (!icon.isNull()) icons.push_back(icon);
+    }
+    EXPECT_EQ(icons.size(), 15u);
+    return icons;
+}
+
 TEST(PreviewIcons, EachIsDrawnAtTheDevicesPixels) {
-    for (int i = 0; i < kPreviewIconCount; ++i) {
-        const QIcon icon = MakePreviewIcon(static_cast<PreviewIcon>(i));
-        ASSERT_FALSE(icon.isNull()) << i;
+    const std::vector<QIcon> icons = ToolBarIcons();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const QIcon& icon = icons[i];
         for (const auto& [side, ratio] : {std::pair{16, 1.0}, {24, 1.0}, {24, 2.0}, {32, 1.5}}) {
             const QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
             EXPECT_EQ(pixmap.width(), qRound(side * ratio)) << i;
@@ -56,14 +69,15 @@ TEST(PreviewIcons, EachIsDrawnAtTheDevicesPixels) {
 
 TEST(PreviewIcons, NoTwoLookAlike) {
     std::vector<QImage> drawn;
-    for (int i = 0; i < kPreviewIconCount; ++i) drawn.push_back(Draw(MakePreviewIcon(static_cast<PreviewIcon>(i)), 24));
+    for (const QIcon& icon : ToolBarIcons()) drawn.push_back(Draw(icon, 24));
     for (std::size_t a = 0; a < drawn.size(); ++a)
         for (std::size_t b = a + 1; b < drawn.size(); ++b) EXPECT_NE(drawn[a], drawn[b]) << a << " and " << b;
 }
 
 TEST(PreviewIcons, OffCommandsArePaleGray) {
-    for (int i = 0; i < kPreviewIconCount; ++i) {
-        const QIcon icon = MakePreviewIcon(static_cast<PreviewIcon>(i));
+    const std::vector<QIcon> icons = ToolBarIcons();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const QIcon& icon = icons[i];
         const QImage off = Draw(icon, 24, 1.0, QIcon::Disabled);
         EXPECT_NE(off, Draw(icon, 24)) << i;
         EXPECT_LT(MostSaturation(off), 20) << i;
