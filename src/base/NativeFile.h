@@ -1,7 +1,8 @@
 #pragma once
 // The few file-system calls that the output file makes, one implementation a platform:
 // NativeFilePosix.cpp and NativeFileWindows.cpp. Paths are the system's own; errors are the
-// system's codes (errno, or GetLastError on Windows), which ReasonText turns into its text.
+// system's codes (errno, or GetLastError on Windows) or one of ours below, which ReasonText
+// turns into its text.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,18 +13,23 @@ namespace tavelo::native {
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;
 
+// Reasons of our own, beside the system's codes (which are never negative).
+inline constexpr int kForeignName = -2;  // another user's link or file in a folder open to all
+inline constexpr int kBusy = -3;         // another program is rewriting the file
+
 enum class TargetKind {
     Missing,      // nothing there yet
     Regular,      // a file: replaced, or rewritten in place
     Other,        // a device or a pipe: written as the bytes come
-    DanglingLink  // a symbolic link to nothing: the file is made through it
+    DanglingLink  // a symbolic link to nothing: the file it names is made
 };
 
 struct Target {
     TargetKind kind = TargetKind::Missing;
     Handle handle = kNoHandle;   // open for writing when it exists
+    bool readable = false;       // the handle reads too
     bool otherNames = false;     // a file with hard links
-    std::filesystem::path file;  // the file itself (a symbolic link followed)
+    std::filesystem::path file;  // the file itself, every symbolic link followed
 };
 
 // A Windows-1252 path in the file system's own encoding, so the name on disk is the one typed.
@@ -32,42 +38,81 @@ std::filesystem::path SystemPath(std::string_view ansi);
 std::string FullPath(const std::filesystem::path& path);
 
 // Opens what `path` names for writing, never waiting (a pipe without a reader is an error) and
-// never creating or truncating it. Returns 0 or the system's error.
+// never creating or truncating it. In a folder that every user may write to (sticky, such as
+// the system's temporary folder) a link or file is used only when it is the user's own or the
+// folder owner's, whatever the kernel's settings: kForeignName otherwise. Returns 0 or the error.
 int OpenTarget(const std::filesystem::path& path, Target& target);
-// Creates the file a dangling link points to.
-int CreateThrough(const std::filesystem::path& path, Handle& handle);
 
-// A file for the new bytes in `folder`, with the permissions `like` has (or a new file's). It is
-// unnamed where the system allows it, so that nothing is left if the process dies; otherwise it
-// is named and removed when the process is ended by a signal or the session ends.
+// A file for the new bytes in `folder`. It is unnamed where the system allows it, or deleted
+// by the system when the process ends, so that nothing is left if the process dies; otherwise
+// it is named, held under a lock while it lives, and removed when the process is ended by a
+// signal or the session ends. Before it is made, the temporary files of earlier runs that no
+// live process holds are removed from `folder`.
 struct Temp {
     Handle handle = kNoHandle;
     std::filesystem::path name;  // empty when unnamed
     std::filesystem::path folder;
+    bool deleteOnClose = false;  // the system removes it unless it is installed
 };
-int CreateTemp(const std::filesystem::path& folder, const Target& like, Temp& temp);
-// Makes the temporary file `file`, replacing what was there; closes it.
-int Install(Temp& temp, const std::filesystem::path& file, bool replacing);
+int CreateTemp(const std::filesystem::path& folder, Temp& temp);
+// Makes the temporary file the target's file, with the permissions the target has (or a new
+// file's), replacing what was there; closes both.
+int Install(Temp& temp, Target& target, bool replacing);
 void Remove(Temp& temp) noexcept;
 // Tests only: named temporary files even where unnamed ones are possible.
 void AllowUnnamedTemps(bool allow);
 
 // All of `bytes`; a slow reader of a pipe is waited for a while, not for ever.
 int WriteAll(Handle handle, std::string_view bytes);
+// `bytes` at `offset` of a file; `written` tells how many reached it, also on an error.
+int WriteAt(Handle handle, std::uint64_t offset, std::string_view bytes, std::size_t& written);
 // The whole content of a file that was opened for reading too.
 int ReadBack(Handle handle, std::string& bytes);
+int FileSize(Handle handle, std::uint64_t& size);
+// Makes sure the disk holds room for a file of `size` bytes without changing a byte of it;
+// `reserved` is false where the system cannot say (then only writing tells).
+int Reserve(Handle handle, std::uint64_t size, bool& reserved);
+// Sets the file's length.
+int Resize(Handle handle, std::uint64_t size);
+// Holds the file against other copies of the program rewriting it, until it is closed; waits a
+// short while for one that is at it, then kBusy.
+int LockForRewrite(Handle handle);
 int Sync(Handle handle);
-// Empties a file and writes from its start.
-int Truncate(Handle handle);
 int Close(Handle& handle);
-// Whether the disk can take `size` bytes in place of the file's own.
-bool RoomFor(Handle handle, std::uint64_t size);
 
 // The disk or the user's quota is full.
 bool NoRoom(int error);
-int NoRoomError();
 // The folder does not let us make a file.
 bool Refused(int error);
 std::string ReasonText(int error);
+
+// The calls to the system, by kind, for tests that make one of them fail.
+enum class Call : unsigned char {
+    Inspect,  // a file's or a link's details
+    Open,     // an existing file or folder
+    Create,   // a new file
+    Mode,     // a file's permissions
+    List,     // a folder's names
+    Lock,
+    Reserve,
+    Write,
+    Read,
+    Resize,
+    Sync,
+    Link,  // a second name for a file
+    Rename,
+    Remove,
+    Close,
+};
+inline constexpr int kCallKinds = static_cast<int>(Call::Close) + 1;
+const char* CallName(Call call);
+// Asked before each call: 0 lets it run, an error makes it fail with that error (a close is
+// made all the same, as the system does). Tests and fuzzing only; none by default.
+using FaultHook = int (*)(Call call, void* context);
+void SetFaultHook(FaultHook hook, void* context) noexcept;
+namespace detail {
+// The hook's answer for the next call (0 without a hook).
+int FaultFor(Call call) noexcept;
+}  // namespace detail
 
 }  // namespace tavelo::native

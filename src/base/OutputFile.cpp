@@ -6,6 +6,8 @@ namespace tavelo {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
+// The largest old document that a rewrite in place keeps a copy of, to put back on a failure.
+constexpr std::uint64_t kKeepOldLimit = std::uint64_t{256} << 20;
 
 [[noreturn]] void CannotCreate(const std::string& fullPath, const std::string& reason) {
     throw EFCreateError("Cannot create file \"" + fullPath + "\". " + reason);
@@ -17,7 +19,7 @@ std::string FullPathOf(const std::string& path) { return native::FullPath(native
 
 bool OutputFile::WayFor(const native::Target& target, int replaceError, Way& way) {
     using native::TargetKind;
-    if (target.kind == TargetKind::Other || target.kind == TargetKind::DanglingLink) {
+    if (target.kind == TargetKind::Other) {
         way = Way::Direct;
         return true;
     }
@@ -43,13 +45,10 @@ OutputFile::OutputFile(const std::filesystem::path& path) : fullPath_(native::Fu
 
 void OutputFile::Open(const std::filesystem::path& system) {
     if (const int error = native::OpenTarget(system, target_)) Fail(error);
-    if (target_.kind == native::TargetKind::DanglingLink) {
-        if (const int error = native::CreateThrough(system, target_.handle)) Fail(error);
-    }
-    int replaceError = 0;
     WayFor(target_, 0, way_);
     if (way_ == Way::Replace) {
-        replaceError = native::CreateTemp(target_.file.parent_path(), target_, temp_);
+        // Beside the file itself: a dangling link's file is made where the link points.
+        const int replaceError = native::CreateTemp(target_.file.parent_path(), temp_);
         if (replaceError != 0 && !WayFor(target_, replaceError, way_)) Fail(replaceError);
     }
     buffer_.reserve(kBufferSize);
@@ -58,18 +57,21 @@ void OutputFile::Open(const std::filesystem::path& system) {
 
 OutputFile::~OutputFile() { Abandon(); }
 
-void OutputFile::Fail(int error) {
+void OutputFile::Fail(int error, bool oldLost) {
     Abandon();
-    CannotCreate(fullPath_, native::ReasonText(error));
+    std::string reason = native::ReasonText(error);
+    if (oldLost) reason += ". The old copy of the file was overwritten and is lost";
+    CannotCreate(fullPath_, reason);
 }
 
 void OutputFile::Write(std::string_view bytes) {
     if (!open_) CannotCreate(fullPath_, "The file is closed");
+    if (way_ != Way::InPlace && buffer_.size() + bytes.size() > kBufferSize) Flush();
+    // Flushing may have taken the document into memory for a rewrite in place.
     if (way_ == Way::InPlace) {
         staged_.append(bytes);
         return;
     }
-    if (buffer_.size() + bytes.size() > kBufferSize) Flush();
     if (bytes.size() >= kBufferSize)
         Send(bytes);
     else
@@ -119,8 +121,7 @@ void OutputFile::Commit() {
     switch (way_) {
     case Way::Replace: {
         const bool replacing = target_.kind == native::TargetKind::Regular;
-        if (const int error = native::Close(target_.handle)) Fail(error);
-        if (const int error = native::Install(temp_, target_.file, replacing)) Fail(error);
+        if (const int error = native::Install(temp_, target_, replacing)) Fail(error);
         break;
     }
     case Way::InPlace: CommitInPlace(); break;
@@ -132,15 +133,48 @@ void OutputFile::Commit() {
     Abandon();
 }
 
+// The old document stays whole until the room for the new one is sure: the room is reserved
+// first where the system can, else the part past the old end is written first. Only a fault
+// while the old bytes are overwritten can cost the old copy; it is put back then if it can be.
 void OutputFile::CommitInPlace() {
     const native::Handle handle = target_.handle;
-    // The old document goes only when the new one is sure to fit where it was.
-    if (!native::RoomFor(handle, staged_.size())) Fail(native::NoRoomError());
-    int error = native::Truncate(handle);
-    if (error == 0) error = native::WriteAll(handle, staged_);
+    if (const int error = native::LockForRewrite(handle)) Fail(error);
+    std::uint64_t oldSize = 0;
+    if (const int error = native::FileSize(handle, oldSize)) Fail(error);
+    std::string old;
+    const bool kept =
+        target_.readable && oldSize <= kKeepOldLimit && native::ReadBack(handle, old) == 0 && old.size() == oldSize;
+    const std::string_view doc = staged_;
+    bool reserved = false;
+    if (const int error = native::Reserve(handle, doc.size(), reserved)) {
+        native::Resize(handle, oldSize);  // gives back what a partial reservation took
+        Fail(error);
+    }
+    std::size_t head = doc.size();
+    std::size_t written = 0;
+    if (!reserved && doc.size() > oldSize) {
+        head = static_cast<std::size_t>(oldSize);
+        if (const int error = native::WriteAt(handle, oldSize, doc.substr(head), written)) {
+            // Only the old document's end was touched: cut back to it.
+            Fail(error, written > 0 && native::Resize(handle, oldSize) != 0);
+        }
+    }
+    const auto putBack = [&](int error) {
+        const bool back = kept && native::WriteAt(handle, 0, old, written) == 0 &&
+                          native::Resize(handle, oldSize) == 0 && native::Sync(handle) == 0;
+        Fail(error, !back);
+    };
+    int error = native::WriteAt(handle, 0, doc.substr(0, head), written);
+    if (error != 0 && written == 0) {
+        // Not a byte of the old document changed; only a part past its end may have to go.
+        Fail(error, head < doc.size() && native::Resize(handle, oldSize) != 0);
+    }
+    if (error != 0) putBack(error);
+    if (doc.size() < oldSize) error = native::Resize(handle, doc.size());
     if (error == 0) error = native::Sync(handle);
-    if (error == 0) error = native::Close(target_.handle);
-    if (error != 0) Fail(error);
+    if (error != 0) putBack(error);
+    // The document is on the disk: what closing says no longer matters.
+    native::Close(target_.handle);
 }
 
 void OutputFile::Abandon() noexcept {

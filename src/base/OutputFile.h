@@ -1,7 +1,9 @@
 #pragma once
 // The file an export writes. A failed or abandoned export never leaves a file that looks
-// complete, never destroys the old one and never leaves a temporary file behind; opening the
-// target never waits. Which way the bytes take is decided in one place, WayFor.
+// complete, never leaves a temporary file behind and keeps the old file, except where only a
+// rewrite in place was possible and it failed half-way and the old document could not be put
+// back: the error then says that the old copy is lost. Opening the target never waits. Which
+// way the bytes take is decided in one place, WayFor.
 #include "ByteSink.h"
 #include "NativeFile.h"
 
@@ -13,7 +15,7 @@ class OutputFile final : public ByteSink {
 public:
     enum class Way {
         Replace,  // a new file beside the target takes its place once complete
-        InPlace,  // kept until complete, then the target itself is emptied and rewritten
+        InPlace,  // kept until complete, then the target itself is rewritten, its room first
         Direct,   // a device or a pipe: the bytes go as they come
     };
 
@@ -39,9 +41,10 @@ public:
     Way CurrentWay() const { return way_; }
 
     // The rule: a replacement keeps the old file whole until the new one is complete, so it is
-    // the way for every file, except where replacing would lose something or cannot be done:
-    // a file with other names (they would keep the old document), or a writable file whose
-    // folder refuses a new file or whose disk has no room for the old and the new together.
+    // the way for every file and for a name not yet there (also one that a dangling link
+    // names), except where replacing would lose something or cannot be done: a file with other
+    // names (they would keep the old document), or a writable file whose folder refuses a new
+    // file or whose disk has no room for the old and the new together.
     // `replaceError` is why a replacement failed (0: it did not). False: the error stands.
     static bool WayFor(const native::Target& target, int replaceError, Way& way);
 
@@ -51,7 +54,7 @@ private:
     void Send(std::string_view bytes);
     bool MoveInPlace(int error);
     void CommitInPlace();
-    [[noreturn]] void Fail(int error);
+    [[noreturn]] void Fail(int error, bool oldLost = false);
 
     std::string fullPath_;  // for messages
     native::Target target_;

@@ -14,11 +14,14 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 // These targets are the POSIX ones (pipes, permissions, links, mounts, signals); the Windows
 // program's own are tested in tests/windows.
 #ifndef _WIN32
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -232,6 +235,168 @@ TEST(PdfDocumentFilter, NearlyFullDiskRewritesTheFileInPlace) {
     EXPECT_EQ(ExportTo(mount + "/q.pdf", pages), "Cannot create file \"" + mount + "/q.pdf\". No space left on device");
     EXPECT_EQ(ReadFile(mount + "/q.pdf"), old);
     EXPECT_EQ(Names(mount), std::vector<std::string>{"q.pdf"});
+}
+
+// The whole of a small file system, less `free` bytes, taken by a filler file.
+void FillUpTo(const std::string& mount, std::size_t free) {
+    const std::string filler = mount + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {}
+    struct stat st {};
+    ::fstat(fd, &st);
+    ASSERT_EQ(::ftruncate(fd, st.st_size > static_cast<off_t>(free) ? st.st_size - static_cast<off_t>(free) : 0), 0);
+    ::close(fd);
+}
+
+struct SmallDisk {
+    std::string at;
+    bool mounted = false;
+    SmallDisk(const ScratchDir& dir, const char* size) : at(dir / "small") {
+        fs::create_directory(at);
+        mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
+// Room for the new document in place of the old one, not beside it: the switch to the rewrite
+// in place comes in the middle of a write of a few bytes, and the document still comes out whole.
+TEST(OutputFile, FullDiskSwitchesInPlaceInTheMiddleOfAWrite) {
+    ScratchDir dir;
+    SmallDisk disk(dir, "1m");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const std::string target = disk.at + "/q.txt";
+    WriteFile(target, std::string(150 * 1024, 'o'));
+    FillUpTo(disk.at, 40 * 1024);
+    std::string expected;
+    {
+        tavelo::OutputFile file(target);
+        for (int i = 1; i <= 2000; ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%05d a numbered line of the document, long enough to count\n", i);
+            file.Write(line);
+            expected += line;
+        }
+        file.Commit();
+        EXPECT_EQ(file.CurrentWay(), tavelo::OutputFile::Way::InPlace);
+    }
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_EQ(Names(disk.at), (std::vector<std::string>{"filler", "q.txt"}));
+}
+
+// In a folder that every user may write to (sticky, like the system's temporary folder), only
+// the user's own names and the folder owner's are written through; another user's link or
+// file is refused with the reason, whatever fs.protected_symlinks says. The export runs as the
+// user nobody; another user (uid 12345) planted the name.
+struct SharedFolderCase {
+    const char* name;
+    std::function<void(const ScratchDir&)> plant;
+    bool refused;
+    std::function<void(const ScratchDir&)> check;
+};
+
+void PrintTo(const SharedFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedFolder : public ::testing::TestWithParam<SharedFolderCase> {};
+
+constexpr uid_t kNobody = 65534, kOther = 12345;
+
+TEST_P(SharedFolder, UsesOnlyTheUsersOwnNames) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's names";
+    const SharedFolderCase& c = GetParam();
+    ScratchDir d;
+    ::chmod(d.path().c_str(), 0755);
+    fs::create_directory(d / "shared");
+    ::chmod((d / "shared").c_str(), 01777);
+    fs::create_directory(d / "home");
+    ASSERT_EQ(::chown((d / "home").c_str(), kNobody, kNobody), 0);
+    WriteFile(d / "home/mine.txt", "mine");
+    ASSERT_EQ(::chown((d / "home/mine.txt").c_str(), kNobody, kNobody), 0);
+    c.plant(d);
+    const std::string target = d / "shared/orcamento.pdf";
+    const std::string message = AsNobody([&] { return ExportTo(target); });
+    if (c.refused)
+        EXPECT_EQ(message, "Cannot create file \"" + target +
+                               "\". It is another user's link or file in a folder that every user may write to");
+    else
+        EXPECT_EQ(message, "");
+    c.check(d);
+}
+
+void LinkAs(const std::string& to, const std::string& link, uid_t owner) {
+    fs::create_symlink(to, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputFile, SharedFolder,
+    ::testing::Values(
+        SharedFolderCase{"AnotherUsersLinkToOurFile",
+                         [](const ScratchDir& d) { LinkAs(d / "home/mine.txt", d / "shared/orcamento.pdf", kOther); },
+                         true, [](const ScratchDir& d) { EXPECT_EQ(ReadFile(d / "home/mine.txt"), "mine"); }},
+        SharedFolderCase{"AnotherUsersDanglingLink",
+                         [](const ScratchDir& d) { LinkAs(d / "home/.bashrc", d / "shared/orcamento.pdf", kOther); },
+                         true, [](const ScratchDir& d) { EXPECT_FALSE(fs::exists(d / "home/.bashrc")); }},
+        SharedFolderCase{"AnotherUsersFileWithASecondName",
+                         [](const ScratchDir& d) {
+                             WriteFile(d / "shared/orcamento.pdf", "theirs");
+                             ::chmod((d / "shared/orcamento.pdf").c_str(), 0666);
+                             ASSERT_EQ(::chown((d / "shared/orcamento.pdf").c_str(), kOther, kOther), 0);
+                             fs::create_hard_link(d / "shared/orcamento.pdf", d / "shared/kept");
+                         },
+                         true, [](const ScratchDir& d) { EXPECT_EQ(ReadFile(d / "shared/kept"), "theirs"); }},
+        // Followed as anywhere: the link stays, the file it names is replaced.
+        SharedFolderCase{"OurOwnLink",
+                         [](const ScratchDir& d) { LinkAs(d / "home/mine.txt", d / "shared/orcamento.pdf", kNobody); },
+                         false,
+                         [](const ScratchDir& d) {
+                             EXPECT_TRUE(fs::is_symlink(d / "shared/orcamento.pdf"));
+                             EXPECT_EQ(ReadFile(d / "home/mine.txt"), Pdf());
+                             EXPECT_EQ(Names(d / "home"), std::vector<std::string>{"mine.txt"});
+                         }},
+        SharedFolderCase{"TheFolderOwnersLink",
+                         [](const ScratchDir& d) { LinkAs(d / "home/new.pdf", d / "shared/orcamento.pdf", 0); }, false,
+                         [](const ScratchDir& d) { EXPECT_EQ(ReadFile(d / "home/new.pdf"), Pdf()); }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Another copy of the program rewriting the same file in place holds it: this one waits a
+// moment for it, then says so and leaves the file as the other made it.
+TEST(OutputFile, RewriteInPlaceWaitsForAnotherCopyOrSaysSo) {
+    ScratchDir dir;
+    WriteFile(dir / "q.pdf", "old");
+    fs::create_hard_link(dir / "q.pdf", dir / "other.pdf");
+    const int held = ::open((dir / "q.pdf").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(ExportTo(dir / "q.pdf"),
+              "Cannot create file \"" + (dir / "q.pdf") + "\". Another program is rewriting the file");
+    EXPECT_EQ(ReadFile(dir / "other.pdf"), "old");
+    std::thread letGo([held] {
+        ::usleep(300000);
+        ::close(held);
+    });
+    EXPECT_EQ(ExportTo(dir / "q.pdf"), "");
+    letGo.join();
+    EXPECT_EQ(ReadFile(dir / "other.pdf"), Pdf());
+}
+
+// The temporary files of earlier runs that nobody holds go with the next export into their
+// folder; one that a live run holds, and another user's, stay.
+TEST(OutputFile, NextExportSweepsStaleTemporaryFiles) {
+    ScratchDir dir;
+    WriteFile(dir / ".tavelo-pdf-stale1", "stale");
+    WriteFile(dir / ".tavelo-pdf-live01", "live");
+    WriteFile(dir / ".tavelo-pdf-theirs", "theirs");
+    ::chown((dir / ".tavelo-pdf-theirs").c_str(), kOther, kOther);
+    const int live = ::open((dir / ".tavelo-pdf-live01").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    EXPECT_EQ(ExportTo(dir / "q.pdf"), "");
+    std::vector<std::string> want{".tavelo-pdf-live01", "q.pdf"};
+    if (::geteuid() == 0) want.insert(want.begin() + 1, ".tavelo-pdf-theirs");
+    EXPECT_EQ(Names(dir.path()), want);
+    ::close(live);
 }
 
 // A process ended with half a document written: nothing of it stays beside the target.
