@@ -5,7 +5,7 @@
 // old document byte for byte or the new one whole, nothing is left beside it but a named
 // temporary file of a killed run (which the next export removes), and every failure raised its
 // error. The counts are printed for the record.
-#include "PdfDocumentFilter.h"
+#include "TQRPDFDocumentFilter.h"
 
 #include "Exceptions.h"
 #include "NativeFile.h"
