@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,49 @@ namespace fs = std::filesystem;
 HANDLE H(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle Of(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle); }
 int LastError() { return static_cast<int>(GetLastError()); }
+
+constexpr wchar_t kTempPattern[] = L"~tavelo-pdf-*.tmp";
+
+// Asks the fault hook about the next call; a failure it asks for becomes the last error.
+bool Fault(Call call) {
+    const int error = detail::FaultFor(call);
+    if (error == 0) return false;
+    SetLastError(static_cast<DWORD>(error));
+    return true;
+}
+
+HANDLE Open(Call call, const fs::path& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    if (Fault(call)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+BOOL SetInformation(Call call, HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size) {
+    if (Fault(call)) return FALSE;
+    return SetFileInformationByHandle(h, kind, info, size);
+}
+
+// Marks an open temporary file for deletion when its last handle closes, or takes the mark off.
+BOOL DeleteOnClose(HANDLE h, bool on) {
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = on ? TRUE : FALSE;
+    return SetInformation(Call::Remove, h, FileDispositionInfo, &info, sizeof info);
+}
+
+// Removes the temporary files of earlier runs that nobody holds: a live run keeps its own open
+// for reading and writing, so an opening that shares nothing fails.
+void Sweep(const fs::path& where) {
+    WIN32_FIND_DATAW found{};
+    if (Fault(Call::List)) return;
+    const HANDLE search = FindFirstFileW((where / kTempPattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const HANDLE h = Open(Call::Open, where / found.cFileName, DELETE, 0, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    } while (!Fault(Call::List) && FindNextFileW(search, &found));
+    FindClose(search);
+}
 
 // Named temporary files, removed when the console asks the process to end or the session ends.
 struct Slot {
@@ -120,9 +164,15 @@ std::string FullPath(const fs::path& given) {
 int OpenTarget(const fs::path& path, Target& target) {
     target = Target{};
     target.file = path;
-    // Exclusive, as the file is written: another program holding it open is an error now.
-    const HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Exclusive, as the file is written: another program holding it open is an error now, and
+    // no other copy of the program can rewrite it meanwhile. Reading too where allowed, so that
+    // a rewrite in place can put the old document back.
+    bool readable = true;
+    HANDLE h = Open(Call::Open, path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        readable = false;
+        h = Open(Call::Open, path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    }
     if (h == INVALID_HANDLE_VALUE) {
         const int error = LastError();
         if (error == ERROR_FILE_NOT_FOUND) return 0;
@@ -134,34 +184,32 @@ int OpenTarget(const fs::path& path, Target& target) {
         return 0;
     }
     target.kind = TargetKind::Regular;
+    target.readable = readable;
     BY_HANDLE_FILE_INFORMATION info{};
-    target.otherNames = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
+    target.otherNames = !Fault(Call::Inspect) && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
     return 0;
 }
 
-int CreateThrough(const fs::path& path, Handle& handle) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LastError();
-    handle = Of(h);
-    return 0;
-}
-
-int CreateTemp(const fs::path& folder, const Target&, Temp& temp) {
+int CreateTemp(const fs::path& folder, Temp& temp) {
     temp = Temp{};
     temp.folder = folder;
     const fs::path where = folder.empty() ? fs::path(L".") : folder;
+    Sweep(where);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         wchar_t name[64];
         std::swprintf(name, 64, L"~tavelo-pdf-%lu-%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                       static_cast<unsigned long>(GetTickCount() + attempt));
         const fs::path path = where / name;
-        const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting only (the end-of-session handler's fallback): a sweep, which
+        // asks for no sharing at all, knows it is live. Deleted by the system when the
+        // process ends unless it is installed.
+        const HANDLE h = Open(Call::Create, path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL);
         if (h != INVALID_HANDLE_VALUE) {
             temp.handle = Of(h);
             temp.name = path;
-            Register(path);
+            temp.deleteOnClose = DeleteOnClose(h, true);
+            if (!temp.deleteOnClose) Register(path);
             return 0;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) return LastError();
@@ -169,9 +217,40 @@ int CreateTemp(const fs::path& folder, const Target&, Temp& temp) {
     return ERROR_FILE_EXISTS;
 }
 
-int Install(Temp& temp, const fs::path& file, bool) {
+int Install(Temp& temp, Target& target, bool) {
+    Close(target.handle);
+    if (temp.deleteOnClose) {
+        if (!DeleteOnClose(H(temp.handle), false)) {
+            const int error = LastError();
+            Remove(temp);
+            return error;
+        }
+        temp.deleteOnClose = false;
+        Register(temp.name);
+    }
+    // Renamed through its handle, so that it is never without one; where the file system does
+    // not rename so, by its name once closed.
+    const std::wstring& to = target.file.native();
+    std::string buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t), '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, to.c_str(), to.size() * sizeof(wchar_t));
+    if (SetInformation(Call::Rename, H(temp.handle), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        Unregister(temp.name);
+        temp.name.clear();
+        Close(temp.handle);
+        return 0;
+    }
+    const int renameError = LastError();
+    if (renameError != ERROR_INVALID_PARAMETER && renameError != ERROR_NOT_SUPPORTED &&
+        renameError != ERROR_INVALID_FUNCTION && renameError != ERROR_CALL_NOT_IMPLEMENTED) {
+        Remove(temp);
+        return renameError;
+    }
     Close(temp.handle);
-    if (!MoveFileExW(temp.name.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (Fault(Call::Rename) ||
+        !MoveFileExW(temp.name.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const int error = LastError();
         Remove(temp);
         return error;
@@ -182,9 +261,16 @@ int Install(Temp& temp, const fs::path& file, bool) {
 }
 
 void Remove(Temp& temp) noexcept {
+    if (temp.deleteOnClose) {
+        // The system deletes it as its handle closes.
+        Close(temp.handle);
+        temp.name.clear();
+        temp.deleteOnClose = false;
+        return;
+    }
     Close(temp.handle);
     if (!temp.name.empty()) {
-        DeleteFileW(temp.name.c_str());
+        if (!Fault(Call::Remove)) DeleteFileW(temp.name.c_str());
         Unregister(temp.name);
         temp.name.clear();
     }
@@ -196,49 +282,100 @@ int WriteAll(Handle handle, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(H(handle), bytes.data(), chunk, &written, nullptr)) return LastError();
+        if (Fault(Call::Write) || !WriteFile(H(handle), bytes.data(), chunk, &written, nullptr)) return LastError();
         if (written == 0) return ERROR_WRITE_FAULT;
         bytes.remove_prefix(written);
     }
     return 0;
 }
 
-int ReadBack(Handle handle, std::string& bytes) {
-    bytes.clear();
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(H(handle), zero, nullptr, FILE_BEGIN)) return LastError();
-    char buf[1 << 16];
-    for (;;) {
+int WriteAt(Handle handle, std::uint64_t offset, std::string_view bytes, std::size_t& written) {
+    written = 0;
+    while (written < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        const std::uint64_t at = offset + written;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD n = 0;
-        if (!ReadFile(H(handle), buf, sizeof buf, &n, nullptr)) return LastError();
-        if (n == 0) break;
-        bytes.append(buf, n);
+        if (Fault(Call::Write) || !WriteFile(H(handle), bytes.data() + written, chunk, &n, &where)) return LastError();
+        if (n == 0) return ERROR_WRITE_FAULT;
+        written += n;
     }
     return 0;
 }
 
-int Sync(Handle handle) { return FlushFileBuffers(H(handle)) ? 0 : LastError(); }
+int ReadBack(Handle handle, std::string& bytes) {
+    bytes.clear();
+    char buf[1 << 16];
+    for (;;) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(bytes.size() & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(bytes.size()) >> 32);
+        DWORD n = 0;
+        if (Fault(Call::Read)) return LastError();
+        if (!ReadFile(H(handle), buf, sizeof buf, &n, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+            return LastError();
+        }
+        if (n == 0) return 0;
+        bytes.append(buf, n);
+    }
+}
 
-int Truncate(Handle handle) {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(H(handle), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(H(handle))) return LastError();
+int FileSize(Handle handle, std::uint64_t& size) {
+    LARGE_INTEGER n{};
+    if (Fault(Call::Inspect) || !GetFileSizeEx(H(handle), &n)) return LastError();
+    size = static_cast<std::uint64_t>(n.QuadPart);
     return 0;
 }
+
+int Reserve(Handle handle, std::uint64_t size, bool& reserved) {
+    reserved = true;
+    std::uint64_t now = 0;
+    if (const int error = FileSize(handle, now)) return error;
+    // Setting a smaller allocation would cut the file; what it holds is room enough.
+    if (size <= now) return 0;
+    FILE_ALLOCATION_INFO info{};
+    info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (SetInformation(Call::Reserve, H(handle), FileAllocationInfo, &info, sizeof info)) return 0;
+    reserved = false;
+    const int error = LastError();
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_CALL_NOT_IMPLEMENTED)
+        return 0;
+    return error;
+}
+
+int Resize(Handle handle, std::uint64_t size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (Fault(Call::Resize) || !SetFilePointerEx(H(handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(H(handle)))
+        return LastError();
+    return 0;
+}
+
+// The target is open without sharing for the whole export: nobody else rewrites it meanwhile.
+int LockForRewrite(Handle) { return 0; }
+
+int Sync(Handle handle) { return Fault(Call::Sync) || !FlushFileBuffers(H(handle)) ? LastError() : 0; }
 
 int Close(Handle& handle) {
     if (handle == kNoHandle) return 0;
     const HANDLE h = H(handle);
     handle = kNoHandle;
-    return CloseHandle(h) ? 0 : LastError();
+    // The handle goes whatever the hook says, as with the system.
+    const int injected = detail::FaultFor(Call::Close);
+    if (!CloseHandle(h)) return LastError();
+    return injected;
 }
 
-bool RoomFor(Handle, std::uint64_t) { return true; }
-
 bool NoRoom(int error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
-int NoRoomError() { return ERROR_DISK_FULL; }
 bool Refused(int error) { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
 
 std::string ReasonText(int error) {
+    if (error == kForeignName) return "It is another user's link or file in a folder that every user may write to";
+    if (error == kBusy) return "Another program is rewriting the file";
     char* text = nullptr;
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

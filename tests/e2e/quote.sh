@@ -245,6 +245,88 @@ kill-term-during-export | kill-kill-during-export)
   [ "$left" = "q.pdf " ] || fail "left behind: $left"
   [ "$(cat "$work/q.pdf")" = old ] || fail "the old PDF was touched"
   ;;
+full-disk-in-place)
+  # No room for the new PDF beside the old one, room in its place: the PDF is rewritten in place
+  # and comes out whole.
+  [ "$(id -u)" = 0 ] || { echo "skip: mounting a small disk needs root"; exit 77; }
+  mkdir "$work/disk"
+  mount -t tmpfs -o size=2m tmpfs "$work/disk" || { echo "skip: cannot mount a small disk"; exit 77; }
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; umount -l "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+  head -c 153600 /dev/urandom > "$work/disk/q.pdf"
+  dd if=/dev/zero of="$work/disk/filler" bs=4k 2>/dev/null || true
+  truncate -s -40k "$work/disk/filler"
+  inode=$(stat -c %i "$work/disk/q.pdf")
+  sed 's|^Caminho=.*|Caminho='"$work"'/disk/q.pdf\r|' "$sample/Relatorio.ini" > "$handoff/Relatorio.ini"
+  sample_table
+  run
+  close_preview
+  expect_exit 0
+  [ "$(stat -c %i "$work/disk/q.pdf")" = "$inode" ] || fail "the PDF was replaced, not rewritten in place"
+  qpdf --check "$work/disk/q.pdf" >/dev/null || fail "qpdf --check failed on the PDF rewritten in place"
+  [ "$(pdfinfo "$work/disk/q.pdf" | awk '/^Pages:/ {print $2}')" = 2 ] || fail "expected two pages"
+  [ "$(ls -A "$work/disk" | tr '\n' ' ')" = "filler q.pdf " ] || fail "left on the disk: $(ls -A "$work/disk")"
+  ;;
+shared-folder-link)
+  # In a sticky folder open to every user, another user's link is not followed: a box says why
+  # and neither the file it names nor the one a dangling link names is touched.
+  [ "$(id -u)" = 0 ] || { echo "skip: planting another user's link needs root"; exit 77; }
+  mkdir -m 1777 "$work/shared"
+  printf mine > "$work/mine.txt"
+  for to in "$work/mine.txt" "$work/bashrc"; do
+    rm -f "$work/shared/orcamento.pdf"
+    ln -s "$to" "$work/shared/orcamento.pdf"
+    chown -h nobody "$work/shared/orcamento.pdf"
+    short_table
+    quote_ini S "$work/shared/orcamento.pdf"
+    run
+    close_preview
+    text=$(box_text)
+    grep -qF "Cannot create file \"$work/shared/orcamento.pdf\". It is another user's link or file in a folder that every user may write to" <<<"$text" \
+      || fail "box text: $text"
+    confirm_box
+    close_main
+    expect_exit 0
+  done
+  [ "$(cat "$work/mine.txt")" = mine ] || fail "the file another user's link names was written"
+  [ ! -e "$work/bashrc" ] || fail "the file another user's dangling link names was made"
+  ;;
+dangling-link | dangling-link-cancel | dangling-link-kill)
+  # A dangling link as the path: its file is made from a temporary file beside it, the link
+  # stays; a cancelled or killed export leaves nothing there.
+  mkdir "$work/made"
+  ln -s made/real.pdf "$work/link.pdf"
+  quote_ini S link.pdf
+  case "$case_name" in
+  dangling-link)
+    short_table
+    run; close_preview; expect_exit 0
+    qpdf --check "$work/made/real.pdf" >/dev/null || fail "qpdf --check failed on the link's file"
+    ;;
+  dangling-link-cancel)
+    long_table 25000
+    run
+    close_preview_when_idle "$(preview)"
+    press "$(wait_window '^Exporting Progress$' 30)" Return
+    expect_exit 0
+    ;;
+  dangling-link-kill)
+    long_table 40000
+    run
+    close_preview_when_idle "$(preview)"
+    wait_window '^Exporting Progress$' 30 >/dev/null
+    sleep 0.3
+    kill -KILL $pid
+    wait_exit $pid 20
+    [ "$RC" -gt 128 ] || fail "exit code $RC: the export ended before the signal"
+    ;;
+  esac
+  [ -L "$work/link.pdf" ] || fail "the link was replaced"
+  if [ "$case_name" = dangling-link ]; then
+    [ "$(ls -A "$work/made")" = real.pdf ] || fail "in the link's folder: $(ls -A "$work/made")"
+  else
+    [ -z "$(ls -A "$work/made")" ] || fail "left where the link points: $(ls -A "$work/made")"
+  fi
+  ;;
 start-max)
   # Windows: started as "start /max" does, the main window opens maximised when the loop starts.
   quote_ini N x.pdf  # and no table: the job fails and the main window stays

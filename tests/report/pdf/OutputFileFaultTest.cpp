@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <thread>
 
@@ -204,13 +206,66 @@ struct WayCase {
     bool oldThere = true;               // the old state holds a document
     std::vector<std::string> expected;  // every name the folder holds in either state
     std::string link = {};              // a link that stays one
+    bool stream = false;                // a pipe: a failed export leaves part of the document read
 };
 
 enum class State { Old, New, Damaged };
 
+#ifndef _WIN32
+// The reader at the other end of a pipe target: takes what comes until told that the writer
+// is gone, then hands it over.
+class PipeReader {
+public:
+    void Start(const fs::path& fifo) {
+        Stop();
+        ::mkfifo(fifo.c_str(), 0600);
+        fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        bytes_.clear();
+        stop_ = false;
+        thread_ = std::thread([this] {
+            char buf[1 << 16];
+            for (;;) {
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) {
+                    bytes_.append(buf, static_cast<std::size_t>(n));
+                    continue;
+                }
+                if (stop_.load()) return;
+                ::usleep(1000);
+            }
+        });
+    }
+    std::string Stop() {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+            ::close(fd_);
+        }
+        return bytes_;
+    }
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::string bytes_;
+};
+
+PipeReader& Reader() {
+    static PipeReader reader;
+    return reader;
+}
+#endif
+
 const char* StateName(State s) { return s == State::Old ? "old" : s == State::New ? "new" : "damaged"; }
 
 State StateOf(const WayCase& w, const fs::path& dir) {
+#ifndef _WIN32
+    if (w.stream) {
+        const std::string read = Reader().Stop();
+        return read == NewDoc() ? State::New : read.empty() ? State::Old : State::Damaged;
+    }
+#endif
     bool old = true, fresh = true;
     for (const std::string& name : w.holders) {
         const fs::path file = dir / name;
@@ -254,6 +309,9 @@ std::string Describe(const WayCase& w, const Injector& in) {
 
 // A clean export after a faulty one: it must work, and it sweeps what a killed run left.
 void CheckCleanExport(const WayCase& w, const fs::path& dir, const fs::path& path, const std::string& what) {
+#ifndef _WIN32
+    if (w.stream) Reader().Start(path);
+#endif
     EXPECT_EQ(Export(path.string(), NewPages()), "") << what;
     EXPECT_EQ(StateOf(w, dir), State::New) << what;
     EXPECT_EQ(Leftovers(w, dir), std::vector<std::string>{}) << what << ": the next export left them";
@@ -327,9 +385,10 @@ TEST_P(FaultMatrix, EveryFailedCallKeepsTheOldDocumentOrGivesTheNewOneAndSaysSo)
                     EXPECT_FALSE(Passing(error)) << what << ": " << message;
                     const bool saysLost = message.find("is lost") != std::string::npos;
                     lost += saysLost;
-                    if (saysLost && std::getenv("TAVELO_SHOW_LOST"))
-                        std::printf("%s: %s\n", what.c_str(), message.c_str());
-                    if (state == State::Damaged)
+                    if (w.stream)  // only closing the pipe can fail once the reader has it all
+                        EXPECT_TRUE(state != State::New || in.kind == Call::Close)
+                            << what << ": an error, yet the whole document went";
+                    else if (state == State::Damaged)
                         EXPECT_TRUE(saysLost) << what << ": the old copy is gone and the box does not say so";
                     else
                         EXPECT_EQ(state, State::Old) << what << ": " << message;
@@ -351,8 +410,54 @@ TEST_P(FaultMatrix, EveryFailedCallKeepsTheOldDocumentOrGivesTheNewOneAndSaysSo)
 
 // Stopped dead at call k, in a child process: the old document or the new one, and a named
 // temporary file at most, which the next export removes.
-#ifndef _WIN32
-int KillAt(const fs::path& path, int k) {
+#ifdef _WIN32
+// A Windows child is the test program started again, which at once writes the new document
+// through the output file as the PDF filter does (its Qt start-up under Wine would cost more
+// than all the rest), and dies at the call it is told.
+constexpr wchar_t kKillFlag[] = L"--tavelo-kill-at";
+
+void WriteAsTheFilterDoes(const fs::path& path, const std::string& doc) {
+    try {
+        tavelo::OutputFile file(path);
+        for (std::size_t at = 0; at < doc.size(); at += 1500) file.Write(std::string_view(doc).substr(at, 1500));
+        file.Commit();
+    } catch (const EFCreateError&) {}
+}
+
+const bool kIsKilledChild = [] {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc != 5 || std::wcscmp(argv[1], kKillFlag) != 0) return false;
+    std::string doc = ReadFile(fs::path(argv[4]).string());
+    static Injector in;
+    in.at = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+    in.kill = true;
+    native::SetFaultHook(Hook, &in);
+    WriteAsTheFilterDoes(fs::path(argv[3]), doc);
+    ExitProcess(0);
+    return true;
+}();
+
+int KillAt(const fs::path& path, int k, const fs::path& docFile) {
+    wchar_t self[4096];
+    GetModuleFileNameW(nullptr, self, 4096);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + kKillFlag + L" " + std::to_wstring(k) + L" \"" +
+                           path.wstring() + L"\" \"" + docFile.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+constexpr int kKilled = 99;
+#else
+int KillAt(const fs::path& path, int k, const fs::path&) {
     const pid_t child = ::fork();
     if (child == 0) {
         Injector in;
@@ -366,33 +471,45 @@ int KillAt(const fs::path& path, int k) {
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
 }
+constexpr int kKilled = SIGKILL;
 #endif
 
 TEST_P(FaultMatrix, EveryKillPointKeepsTheOldDocumentOrGivesTheNewOne) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows program's kill points run in the Windows tests";
-#else
     const WayCase& w = GetParam();
     ScratchDir scratch;
-    const fs::path dir = scratch.path();
+    const fs::path dir = scratch.path() / "out";
+    fs::create_directory(dir);
+    const fs::path docFile = scratch.path() / "new.pdf";
+    WriteFile(docFile.string(), NewDoc());
+#ifdef _WIN32
+    std::vector<Call> calls;
+    {
+        const fs::path path = Fresh(dir);
+        Injector in;
+        in.recording = true;
+        Hooked hooked(in);
+        WriteAsTheFilterDoes(path, NewDoc());
+        calls = in.calls;
+    }
+    ASSERT_EQ(StateOf(w, dir), State::New);
+#else
     const std::vector<Call> calls = Record(dir);
+#endif
     int kills = 0, olds = 0, news = 0, damaged = 0, temps = 0;
-    const auto lock = std::find(calls.begin(), calls.end(), Call::Lock);
     for (int k = 0; k < static_cast<int>(calls.size()); ++k) {
         const fs::path path = Fresh(dir);
         const std::string what =
             std::string(w.name) + ": killed at call " + std::to_string(k) + " (" + native::CallName(calls[k]) + ")";
-        ASSERT_EQ(KillAt(path, k), SIGKILL) << what;
+        ASSERT_EQ(KillAt(path, k, docFile), kKilled) << what;
         ++kills;
         const State state = StateOf(w, dir);
         olds += state == State::Old;
         news += state == State::New;
-        if (state == State::Damaged) {
+        if (state == State::Damaged && !w.stream) {
             ++damaged;
             // The one step that cannot be made whole: a shorter document written over the old
             // one, before the file is cut to its length.
-            EXPECT_TRUE(calls[k] == Call::Resize && lock != calls.end() && k > lock - calls.begin())
-                << what << ": damaged";
+            EXPECT_TRUE(k > 0 && calls[k] == Call::Resize && calls[k - 1] == Call::Write) << what << ": damaged";
         }
         const std::vector<std::string> left = Leftovers(w, dir);
         if (!left.empty()) {
@@ -403,7 +520,6 @@ TEST_P(FaultMatrix, EveryKillPointKeepsTheOldDocumentOrGivesTheNewOne) {
     }
     std::printf("[ kills    ] %s: %d kill points: %d old, %d new, %d damaged, %d left a temporary file (swept)\n",
                 w.name, kills, olds, news, damaged, temps);
-#endif
 }
 
 fs::path Plain(const fs::path& dir, bool longer) {
@@ -421,6 +537,8 @@ std::vector<WayCase> Ways() {
     std::vector<WayCase> ways;
     ways.push_back(
         {"Replace", false, false, [](const fs::path& d) { return Plain(d, false); }, {"q.pdf"}, true, {"q.pdf"}});
+#ifndef _WIN32
+    // Named temporary files, as on a file system without unnamed ones (vfat, many network mounts).
     ways.push_back({"ReplaceNamedTemps",
                     true,
                     false,
@@ -428,6 +546,7 @@ std::vector<WayCase> Ways() {
                     {"q.pdf"},
                     true,
                     {"q.pdf"}});
+#endif
     ways.push_back({"New", false, false, [](const fs::path& d) { return d / "q.pdf"; }, {"q.pdf"}, false, {"q.pdf"}});
     ways.push_back({"InPlace",
                     false,
@@ -469,6 +588,19 @@ std::vector<WayCase> Ways() {
                     false,
                     {"made", "made/real.pdf", "q.pdf"},
                     "q.pdf"});
+    // A pipe: the bytes go as they come; a failure must say so.
+    WayCase pipe{"Direct",
+                 false,
+                 false,
+                 [](const fs::path& d) {
+                     Reader().Start(d / "q.pdf");
+                     return d / "q.pdf";
+                 },
+                 {},
+                 false,
+                 {"q.pdf"}};
+    pipe.stream = true;
+    ways.push_back(pipe);
 #endif
     return ways;
 }
