@@ -185,8 +185,14 @@ int OpenTarget(const fs::path& path, Target& target) {
     }
     target.kind = TargetKind::Regular;
     target.readable = readable;
+    // Whether the file has other names decides the way: not knowing is an error.
     BY_HANDLE_FILE_INFORMATION info{};
-    target.otherNames = !Fault(Call::Inspect) && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
+    if (Fault(Call::Inspect) || !GetFileInformationByHandle(h, &info)) {
+        const int error = LastError();
+        Close(target.handle);
+        return error;
+    }
+    target.otherNames = info.nNumberOfLinks > 1;
     return 0;
 }
 

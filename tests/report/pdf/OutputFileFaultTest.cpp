@@ -507,9 +507,12 @@ TEST_P(FaultMatrix, EveryKillPointKeepsTheOldDocumentOrGivesTheNewOne) {
         news += state == State::New;
         if (state == State::Damaged && !w.stream) {
             ++damaged;
-            // The one step that cannot be made whole: a shorter document written over the old
-            // one, before the file is cut to its length.
-            EXPECT_TRUE(k > 0 && calls[k] == Call::Resize && calls[k - 1] == Call::Write) << what << ": damaged";
+            // The steps that cannot be made whole: a shorter document written over the old one,
+            // before the file is cut to its length; and where the system reserves no room (Wine),
+            // between the new document's end written past the old one's and its start.
+            const bool open = k > 1 && calls[k - 1] == Call::Write &&
+                              (calls[k] == Call::Resize || (calls[k] == Call::Write && calls[k - 2] == Call::Reserve));
+            EXPECT_TRUE(open) << what << ": damaged";
         }
         const std::vector<std::string> left = Leftovers(w, dir);
         if (!left.empty()) {
