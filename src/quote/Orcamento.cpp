@@ -124,15 +124,6 @@ void TOrcamentoForm1::FormCreate(TForm*) { CarregaDadosParaQuickReport(); }
 
 namespace {
 
-// The settings reader of the running quote job; released when the job ends, also on failure.
-std::unique_ptr<TIniFile> IniFile;
-
-struct ReleaseIniFile {
-    ~ReleaseIniFile() { IniFile.reset(); }
-};
-
-std::string Read(const std::string& section, const char* key) { return IniFile->ReadString(section, key, ""); }
-
 // Every telephone entry adds at least one line to its label, and a line is never less than the
 // font's size, so entries past this many can never print. The count comes from the file and may
 // be anything up to 2147483647; reading further would only cost time and memory.
@@ -144,37 +135,41 @@ int PrintableLines(const TQRLabel& label) {
 }  // namespace
 
 void TOrcamentoForm1::CarregaDadosParaQuickReport() {
-    IniFile = std::make_unique<TIniFile>(tavelo::HandoffFile("Relatorio.ini"));
-    const ReleaseIniFile release;
+    // The settings reader lives for the job alone: leaving the job, also by an exception,
+    // releases it.
+    const TIniFile iniFile(tavelo::HandoffFile("Relatorio.ini"));
+    const auto read = [&iniFile](const std::string& section, const char* key) {
+        return iniFile.ReadString(section, key, "");
+    };
 
-    QRLabel7->SetCaption(tavelo::texts::QuoteNumberPrefix() + Read("Registro", "NumeroOrc"));
+    QRLabel7->SetCaption(tavelo::texts::QuoteNumberPrefix() + read("Registro", "NumeroOrc"));
 
-    QRLabel9->SetCaption(Read("Destinatario", "Nome"));
+    QRLabel9->SetCaption(read("Destinatario", "Nome"));
     {
-        const std::string street = Read("Destinatario", "Endereco");
-        const std::string number = Read("Destinatario", "Numero");
+        const std::string street = read("Destinatario", "Endereco");
+        const std::string number = read("Destinatario", "Numero");
         QRLabel10->SetCaption("End.: " + street + ", " + number);
     }
-    QRLabel11->SetCaption("Compl.: " + Read("Destinatario", "Complemento"));
+    QRLabel11->SetCaption("Compl.: " + read("Destinatario", "Complemento"));
     {
-        const std::string district = Read("Destinatario", "Bairro");
-        const std::string postalCode = Read("Destinatario", "Cep");
+        const std::string district = read("Destinatario", "Bairro");
+        const std::string postalCode = read("Destinatario", "Cep");
         QRLabel12->SetCaption("Bairro: " + district + " - CEP: " + postalCode);
     }
     {
-        const std::string city = Read("Destinatario", "Cidade");
-        const std::string state = Read("Destinatario", "UF");
+        const std::string city = read("Destinatario", "Cidade");
+        const std::string state = read("Destinatario", "UF");
         QRLabel13->SetCaption("Cidade: " + city + "/" + state);
     }
 
     QRLabel14->SetCaption("");
-    const std::int32_t entries = IniFile->ReadInteger("QtdeTelefones", "NumeroTelefones", 0);
+    const std::int32_t entries = iniFile.ReadInteger("QtdeTelefones", "NumeroTelefones", 0);
     const std::int32_t readable = std::min<std::int32_t>(entries, PrintableLines(*QRLabel14));
     for (std::int32_t i = 1; i <= readable; ++i) {
         const std::string section = "Destinatario=" + std::to_string(i);
-        const std::string areaCode = Read(section, "DDD");
-        const std::string number = Read(section, "Fone");
-        const std::string email = Read(section, "Email");
+        const std::string areaCode = read(section, "DDD");
+        const std::string number = read(section, "Fone");
+        const std::string email = read(section, "Email");
         QRLabel14->SetCaption(QRLabel14->Caption() + "Fone: (" + areaCode + ") " + number + " - E-mail: " + email +
                               "\r");
     }
@@ -189,8 +184,8 @@ void TOrcamentoForm1::CarregaDadosParaQuickReport() {
 
     QuickRep1->Preview();
 
-    if (Read("PDF_Servicos", "GerarPDF") == "S") {
-        const auto filter = std::make_unique<TQRPDFDocumentFilter>(Read("PDF_Servicos", "Caminho"));
+    if (read("PDF_Servicos", "GerarPDF") == "S") {
+        const auto filter = std::make_unique<TQRPDFDocumentFilter>(read("PDF_Servicos", "Caminho"));
         QuickRep1->ExportToFilter(*filter);
     }
 

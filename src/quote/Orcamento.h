@@ -19,26 +19,27 @@ class TOrcamentoForm1 : public TForm {
     Q_OBJECT
 public:
     // Components made from the form's resource and owned by the form; set by name as it loads.
+    // The placeholders are what the quote job fills; the other printables keep their fixed texts.
     TQuickRep* QuickRep1 = nullptr;
-    TQRBand* TitleBand1 = nullptr;
-    TQRShape* QRShape1 = nullptr;
-    TQRLabel* QRLabel7 = nullptr;
-    TQRLabel* QRLabel1 = nullptr;
-    TQRLabel* QRLabel2 = nullptr;
-    TQRLabel* QRLabel3 = nullptr;
-    TQRLabel* QRLabel4 = nullptr;
-    TQRLabel* QRLabel6 = nullptr;
-    TQRLabel* QRLabel5 = nullptr;
-    TQRSubDetail* QRSubDetail1 = nullptr;
-    TQRLabel* QRLabel8 = nullptr;
-    TQRLabel* QRLabel9 = nullptr;
-    TQRLabel* QRLabel14 = nullptr;
-    TQRLabel* QRLabel10 = nullptr;
-    TQRLabel* QRLabel12 = nullptr;
-    TQRLabel* QRLabel13 = nullptr;
-    TQRLabel* QRLabel11 = nullptr;
-    TQRSubDetail* QRSubDetail2 = nullptr;
-    TQRRichText* QRRichText1 = nullptr;
+    TQRBand* TitleBand1 = nullptr;         // the letterhead, on every page
+    TQRShape* QRShape1 = nullptr;          // the letterhead's rule
+    TQRLabel* QRLabel7 = nullptr;          // placeholder: "ORÇAMENTO N°: " and the quote number, under the rule
+    TQRLabel* QRLabel1 = nullptr;          // the firm's name
+    TQRLabel* QRLabel2 = nullptr;          // the firm's street address
+    TQRLabel* QRLabel3 = nullptr;          // the firm's telephone and fax
+    TQRLabel* QRLabel4 = nullptr;          // the firm's e-mail
+    TQRLabel* QRLabel6 = nullptr;          // logo: "T A V E L O"
+    TQRLabel* QRLabel5 = nullptr;          // logo: "M A R C E N A R I A"
+    TQRSubDetail* QRSubDetail1 = nullptr;  // the recipient block, on the first page
+    TQRLabel* QRLabel8 = nullptr;          // "A/C"
+    TQRLabel* QRLabel9 = nullptr;          // placeholder: the recipient's name
+    TQRLabel* QRLabel14 = nullptr;         // placeholder: the telephone and e-mail entries, one a line
+    TQRLabel* QRLabel10 = nullptr;         // placeholder: "End.: " street and number
+    TQRLabel* QRLabel12 = nullptr;         // placeholder: "Bairro: " district and postal code
+    TQRLabel* QRLabel13 = nullptr;         // placeholder: "Cidade: " city and state
+    TQRLabel* QRLabel11 = nullptr;         // placeholder: "Compl.: " the address complement
+    TQRSubDetail* QRSubDetail2 = nullptr;  // the services area, running on over further pages
+    TQRRichText* QRRichText1 = nullptr;    // placeholder: the services text
     TAdsConnection* AdsConnection1 = nullptr;
     TAdsSettings* AdsSettings1 = nullptr;
     TAdsTable* Table1 = nullptr;
