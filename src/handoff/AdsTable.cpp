@@ -166,7 +166,7 @@ std::uint64_t TAdsTable::ValueSize(const FieldDescriptor& field) const {
     const FieldKind kind = KindOf(field.Type);
     if ((kind == FieldKind::Memo || kind == FieldKind::Blob) && field.Length == kMemoPointerSize &&
         field.Offset + kMemoPointerSize <= record_.size())
-        return GetU32(record_.data() + field.Offset + 4);
+        return GetU32(record_.data() + field.Offset + memo::kPointerLength);
     return field.Length;
 }
 

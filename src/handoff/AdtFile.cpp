@@ -12,7 +12,6 @@ namespace tavelo::adt {
 
 namespace {
 
-constexpr char kSignature[16] = "Advantage Table";  // 15 letters and the 0x00
 constexpr std::size_t kFirstScanChunk = 4 * 1024;
 constexpr std::size_t kScanChunk = 256 * 1024;
 
@@ -89,10 +88,10 @@ void AdtFile::ReadHeader() {
         throw Error(kNotATable, "The file is not a table of this type." + TableNamed(path_));
     if (size < kHeaderSize) Damaged("the header is cut short");
 
-    headerCount_ = GetU32(&h[0x18]);
-    dataOffset_ = GetU32(&h[0x20]);
-    recordLength_ = GetU32(&h[0x24]);
-    const std::uint16_t columns = GetU16(&h[0x166]);
+    headerCount_ = GetU32(&h[header::kRecordCount]);
+    dataOffset_ = GetU32(&h[header::kDataOffset]);
+    recordLength_ = GetU32(&h[header::kRecordLength]);
+    const std::uint16_t columns = GetU16(&h[header::kColumnCount]);
 
     if (dataOffset_ != kHeaderSize + std::uint64_t{kDescriptorSize} * columns)
         Damaged("the data offset does not match the column count");
@@ -117,12 +116,12 @@ void AdtFile::ReadDescriptors(std::uint16_t columns) {
     for (std::uint16_t i = 0; i < columns; ++i) {
         const std::uint8_t* d = all.data() + std::size_t{kDescriptorSize} * i;
         FieldDescriptor f;
-        const auto* name = reinterpret_cast<const char*>(d);
-        f.Name.assign(name, std::find(name, name + 128, '\0'));
-        f.Type = GetU16(d + 129);
-        f.Offset = GetU32(d + 131);
-        f.Length = GetU32(d + 135);
-        f.Decimals = GetU16(d + 139);
+        const auto* name = reinterpret_cast<const char*>(d + descriptor::kName);
+        f.Name.assign(name, std::find(name, name + descriptor::kNameSize, '\0'));
+        f.Type = GetU16(d + descriptor::kType);
+        f.Offset = GetU32(d + descriptor::kOffset);
+        f.Length = GetU32(d + descriptor::kLength);
+        f.Decimals = GetU16(d + descriptor::kDecimals);
         const std::string which = "field " + std::to_string(i + 1);
         if (f.Offset < kRecordPrefix || std::uint64_t{f.Offset} + f.Length > recordLength_)
             Damaged(which + " lies outside the record");
@@ -147,7 +146,7 @@ std::uint64_t AdtFile::NextVisible(std::uint64_t from) const {
         std::uint8_t prefix = 0;
         for (std::uint64_t n = from; n <= count_; ++n) {
             source_->Read(dataOffset_ + (n - 1) * recordLength_, std::span(&prefix, 1));
-            if ((prefix & 1) == 0) return n;
+            if ((prefix & kDeletedBit) == 0) return n;
         }
         return 0;
     }
@@ -159,7 +158,7 @@ std::uint64_t AdtFile::NextVisible(std::uint64_t from) const {
         chunk.resize(static_cast<std::size_t>(records * recordLength_));
         source_->Read(dataOffset_ + (n - 1) * recordLength_, chunk);
         for (std::uint64_t i = 0; i < records; ++i)
-            if ((chunk[static_cast<std::size_t>(i * recordLength_)] & 1) == 0) return n + i;
+            if ((chunk[static_cast<std::size_t>(i * recordLength_)] & kDeletedBit) == 0) return n + i;
         n += records;
     }
     return 0;
@@ -172,11 +171,11 @@ std::vector<std::uint8_t> AdtFile::ReadRecord(std::uint64_t number) const {
 
 MemoFile::MemoFile(std::unique_ptr<ByteSource> source, std::string path)
     : source_(std::move(source)), path_(std::move(path)) {
-    std::array<std::uint8_t, 8> h{};
+    std::array<std::uint8_t, memo::kHeaderRead> h{};
     if (source_->Size() < h.size())
         throw Error(kMemoDamaged, "The memo file is damaged: its header is cut short. Memo file: " + path_);
     source_->Read(0, h);
-    blockSize_ = GetU32BE(&h[4]);
+    blockSize_ = GetU32BE(&h[memo::kBlockSize]);
     if (blockSize_ == 0)
         throw Error(kMemoDamaged, "The memo file is damaged: its block size is 0. Memo file: " + path_);
 }

@@ -4,6 +4,7 @@
 // damaged file gives an Error, never a crash or a huge allocation.
 #include "ByteSource.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -59,11 +60,48 @@ FieldKind KindOf(std::uint16_t type);
 // The byte count a fixed-size kind takes in the record, or 0 for kinds of any length.
 std::uint32_t FixedLength(std::uint16_t type);
 
-constexpr std::uint32_t kRecordPrefix = 5;
+// The files' layout, named once for the reader and the writer. Integers are little-endian in the
+// table and big-endian in the memo file's header.
+//
+//   table header, kHeaderSize bytes
+//     0x000  16 bytes   kSignature: "Advantage Table" and a 0x00
+//     0x014  u32        always 1
+//     0x018  u32        record count, deleted records included
+//     0x020  u32        data offset: where record 1 starts, kHeaderSize + kDescriptorSize * columns
+//     0x024  u32        record length, the record prefix included
+//     0x050  u32        next auto-increment value (0 without such a field)
+//     0x058  u32        flags: kHasMemoFile, kHasAutoIncrement
+//     0x164  u16        always 4
+//     0x166  u16        column count
+//   field descriptors, kDescriptorSize bytes each, one per column after the header
+//     0      128 bytes  name, padded with 0x00 (a 128-byte name has no terminator)
+//     129    u16        type code (FieldType)
+//     131    u32        offset in the record, counting the record prefix
+//     135    u32        length in the record
+//     139    u16        decimals
+//   records, record length bytes each from the data offset: a kRecordPrefix-byte prefix whose
+//     first byte has kDeletedBit set for a deleted record, then the fields at their offsets
+//   memo file header: u32 next free block at 0, u32 block size at 4; a memo field holds u32 block
+//     and u32 length, and the value is the length bytes from block * block size
+constexpr char kSignature[16] = "Advantage Table";
 constexpr std::uint32_t kHeaderSize = 400;
 constexpr std::uint32_t kDescriptorSize = 200;
+constexpr std::uint32_t kRecordPrefix = 5;
 constexpr std::uint32_t kMemoPointerSize = 9;
 constexpr std::uint32_t kCompressedMemoPointerSize = 16;
+namespace header {
+constexpr std::size_t kAlwaysOne = 0x014, kRecordCount = 0x018, kDataOffset = 0x020, kRecordLength = 0x024,
+                      kNextAutoIncrement = 0x050, kFlags = 0x058, kAlwaysFour = 0x164, kColumnCount = 0x166;
+}
+namespace descriptor {
+constexpr std::size_t kName = 0, kNameSize = 128, kType = 129, kOffset = 131, kLength = 135, kDecimals = 139;
+}
+namespace memo {
+constexpr std::size_t kNextFreeBlock = 0, kBlockSize = 4, kHeaderRead = 8;
+constexpr std::size_t kPointerBlock = 0, kPointerLength = 4;  // in the memo field
+}  // namespace memo
+constexpr std::uint32_t kHasMemoFile = 1, kHasAutoIncrement = 2;
+constexpr std::uint8_t kDeletedBit = 1;
 
 struct FieldDescriptor {
     std::string Name;  // Windows-1252 bytes up to the first 0x00, at most 128
@@ -93,7 +131,9 @@ public:
     std::uint64_t NextVisible(std::uint64_t from) const;
     // Record `number` (from 1 to RecordCount()) whole, prefix included.
     std::vector<std::uint8_t> ReadRecord(std::uint64_t number) const;
-    static bool IsDeleted(std::span<const std::uint8_t> record) { return !record.empty() && (record[0] & 1) != 0; }
+    static bool IsDeleted(std::span<const std::uint8_t> record) {
+        return !record.empty() && (record[0] & kDeletedBit) != 0;
+    }
 
 private:
     [[noreturn]] void Damaged(const std::string& what) const;

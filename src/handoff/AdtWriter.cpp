@@ -54,7 +54,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 TableWriter& TableWriter::AddField(std::string name, std::uint16_t type, std::uint32_t length, std::uint16_t decimals) {
-    if (name.size() > 128) throw std::invalid_argument("field name longer than 128 bytes: " + name);
+    if (name.size() > descriptor::kNameSize) throw std::invalid_argument("field name longer than 128 bytes: " + name);
     if (fields_.size() >= 0xFFFF) throw std::invalid_argument("too many fields");
     if (length == 0) length = InMemoFile(type) ? kMemoPointerSize : FixedLength(type);
     if (length == 0) throw std::invalid_argument("field " + name + " needs a length");
@@ -101,7 +101,8 @@ void TableWriter::Build(std::vector<std::uint8_t>* table, std::vector<std::uint8
     std::uint32_t nextAutoIncrement = 1;
     std::uint8_t* rec = t.data() + dataOffset;
     for (const Record& r : records_) {
-        rec[0] = r.deleted ? 0x05 : 0x04;
+        // As current engines mark a live record, and the deleted bit beside it.
+        rec[0] = r.deleted ? 0x04 | kDeletedBit : 0x04;
         std::uint32_t offset = kRecordPrefix;
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const Field& f = fields_[i];
@@ -109,9 +110,9 @@ void TableWriter::Build(std::vector<std::uint8_t>* table, std::vector<std::uint8
             if (InMemoFile(f.type)) {
                 std::string pointer(kMemoPointerSize, '\0');
                 if (r.values[i] && !stored.empty()) {
-                    PutU32(reinterpret_cast<std::uint8_t*>(pointer.data()), nextBlock);
-                    PutU32(reinterpret_cast<std::uint8_t*>(pointer.data()) + 4,
-                           static_cast<std::uint32_t>(stored.size()));
+                    auto* p = reinterpret_cast<std::uint8_t*>(pointer.data());
+                    PutU32(p + memo::kPointerBlock, nextBlock);
+                    PutU32(p + memo::kPointerLength, static_cast<std::uint32_t>(stored.size()));
                     const std::uint64_t blocks = (stored.size() + kMemoBlockSize - 1) / kMemoBlockSize;
                     m.insert(m.end(), stored.begin(), stored.end());
                     m.resize(std::size_t{nextBlock + blocks} * kMemoBlockSize, 0);
@@ -129,28 +130,28 @@ void TableWriter::Build(std::vector<std::uint8_t>* table, std::vector<std::uint8
         rec += recordLength;
     }
 
-    std::memcpy(t.data(), "Advantage Table", 16);
-    PutU32(&t[0x14], 1);
-    PutU32(&t[0x18], static_cast<std::uint32_t>(records_.size()));
-    PutU32(&t[0x20], static_cast<std::uint32_t>(dataOffset));
-    PutU32(&t[0x24], recordLength);
-    PutU32(&t[0x50], autoIncrement ? nextAutoIncrement : 0);
-    PutU32(&t[0x58], (HasMemoFile() ? 1U : 0U) | (autoIncrement ? 2U : 0U));
-    PutU16(&t[0x164], 4);
-    PutU16(&t[0x166], static_cast<std::uint16_t>(fields_.size()));
+    std::memcpy(t.data(), kSignature, sizeof kSignature);
+    PutU32(&t[header::kAlwaysOne], 1);
+    PutU32(&t[header::kRecordCount], static_cast<std::uint32_t>(records_.size()));
+    PutU32(&t[header::kDataOffset], static_cast<std::uint32_t>(dataOffset));
+    PutU32(&t[header::kRecordLength], recordLength);
+    PutU32(&t[header::kNextAutoIncrement], autoIncrement ? nextAutoIncrement : 0);
+    PutU32(&t[header::kFlags], (HasMemoFile() ? kHasMemoFile : 0U) | (autoIncrement ? kHasAutoIncrement : 0U));
+    PutU16(&t[header::kAlwaysFour], 4);
+    PutU16(&t[header::kColumnCount], static_cast<std::uint16_t>(fields_.size()));
     std::uint32_t offset = kRecordPrefix;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const Field& f = fields_[i];
         std::uint8_t* d = t.data() + kHeaderSize + kDescriptorSize * i;
-        std::memcpy(d, f.name.data(), f.name.size());
-        PutU16(d + 129, f.type);
-        PutU32(d + 131, offset);
-        PutU32(d + 135, f.length);
-        PutU16(d + 139, f.decimals);
+        std::memcpy(d + descriptor::kName, f.name.data(), f.name.size());
+        PutU16(d + descriptor::kType, f.type);
+        PutU32(d + descriptor::kOffset, offset);
+        PutU32(d + descriptor::kLength, f.length);
+        PutU16(d + descriptor::kDecimals, f.decimals);
         offset += f.length;
     }
-    PutU32BE(&m[0], nextBlock);
-    PutU32BE(&m[4], kMemoBlockSize);
+    PutU32BE(&m[memo::kNextFreeBlock], nextBlock);
+    PutU32BE(&m[memo::kBlockSize], kMemoBlockSize);
     if (table) *table = std::move(t);
     if (memo) *memo = HasMemoFile() ? std::move(m) : std::vector<std::uint8_t>();
 }

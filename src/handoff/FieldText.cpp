@@ -38,8 +38,8 @@ std::string MemoText(const FieldDescriptor& field, std::span<const std::uint8_t>
     if (field.Length != kMemoPointerSize)
         throw Error(kTableDamaged, "The memo field " + field.Name + " has a length of " + std::to_string(field.Length) +
                                        " bytes, not 9.");
-    const std::uint32_t block = GetU32(bytes.data());
-    const std::uint32_t length = GetU32(bytes.data() + 4);
+    const std::uint32_t block = GetU32(bytes.data() + memo::kPointerBlock);
+    const std::uint32_t length = GetU32(bytes.data() + memo::kPointerLength);
     if (length == 0) return {};
     if (memo == nullptr) throw Error(kMemoNotFound, "The table's memo file does not exist.");
     return memo->Read(block, length);
