@@ -62,13 +62,13 @@ void ObjectWriter::WriteTrailer(int root, int info) {
         s += digits;
         s += " 00000 n \n";
     }
-    s += "trailer\n<< /Size ";
-    AppendInt(s, static_cast<long long>(offsets_.size()) + 1);
-    s += " /Root ";
-    AppendInt(s, root);
-    s += " 0 R /Info ";
-    AppendInt(s, info);
-    s += " 0 R >>\nstartxref\n";
+    s += "trailer\n";
+    s += Dictionary()
+             .Int("Size", static_cast<long long>(offsets_.size()) + 1)
+             .Ref("Root", root)
+             .Ref("Info", info)
+             .Text();
+    s += "\nstartxref\n";
     AppendInt(s, static_cast<long long>(xref));
     s += "\n%%EOF\n";
     Emit(s);

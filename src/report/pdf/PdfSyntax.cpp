@@ -61,6 +61,46 @@ std::string Literal(std::string_view bytes) {
     return s;
 }
 
+std::string& Dictionary::Key(std::string_view key) {
+    entries_ += " /";
+    entries_ += key;
+    entries_ += ' ';
+    return entries_;
+}
+
+Dictionary& Dictionary::Name(std::string_view key, std::string_view name) {
+    Key(key) += '/';
+    entries_ += name;
+    return *this;
+}
+
+Dictionary& Dictionary::Int(std::string_view key, long long value) {
+    AppendInt(Key(key), value);
+    return *this;
+}
+
+Dictionary& Dictionary::Real(std::string_view key, double value, int decimals) {
+    AppendNumber(Key(key), value, decimals);
+    return *this;
+}
+
+Dictionary& Dictionary::Bool(std::string_view key, bool value) { return Value(key, value ? "true" : "false"); }
+
+Dictionary& Dictionary::Ref(std::string_view key, int object) {
+    AppendInt(Key(key), object);
+    entries_ += " 0 R";
+    return *this;
+}
+
+Dictionary& Dictionary::Value(std::string_view key, const Dictionary& value) { return Value(key, value.Text()); }
+
+Dictionary& Dictionary::Value(std::string_view key, std::string_view pdf) {
+    Key(key) += pdf;
+    return *this;
+}
+
+std::string Dictionary::Text() const { return "<<" + entries_ + " >>"; }
+
 DateTime LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{}, utc{};

@@ -49,6 +49,22 @@ TEST(PdfSyntax, DatesAreInTheStandardFormWithTheirOffsetFromUtc) {
     EXPECT_EQ(DateString({2024, 5, 7, 9, 3, 0}), "D:20240507090300Z00'00'");
 }
 
+TEST(PdfSyntax, DictionariesWriteTheirEntriesInOrder) {
+    EXPECT_EQ(Dictionary().Text(), "<< >>");
+    const Dictionary font = Dictionary().Name("Type", "Font").Ref("FontDescriptor", 12);
+    EXPECT_EQ(font.Text(), "<< /Type /Font /FontDescriptor 12 0 R >>");
+    EXPECT_EQ(Dictionary()
+                  .Int("Width", 2245)
+                  .Real("ItalicAngle", -12.5, 2)
+                  .Real("Rule", 1.0 / 3)
+                  .Bool("ImageMask", true)
+                  .Value("DecodeParms", Dictionary().Int("K", -1))
+                  .Value("MediaBox", "[0 0 595 841]")
+                  .Entries(),
+              " /Width 2245 /ItalicAngle -12.5 /Rule 0.333 /ImageMask true /DecodeParms << /K -1 >> /MediaBox "
+              "[0 0 595 841]");
+}
+
 std::string Inflate(const std::string& z, std::size_t size) {
     std::string out(size + 1, '\0');
     uLongf length = static_cast<uLongf>(out.size());
