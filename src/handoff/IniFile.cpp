@@ -362,6 +362,21 @@ private:
 }  // namespace
 
 namespace tavelo {
+namespace {
+
+// One look-up over the chunks that `next` hands out (empty at the end of the bytes), up to a NUL.
+template <class Next>
+std::optional<std::string> LookUp(Next next, std::string_view section, std::string_view key) {
+    IniLookup lookup(section, key);
+    for (std::string_view chunk = next(); !chunk.empty(); chunk = next()) {
+        const char* data = chunk.data();
+        const char* nul = static_cast<const char*>(std::memchr(data, '\0', chunk.size()));
+        if (!lookup.Feed(data, nul ? nul : data + chunk.size()) || nul) break;
+    }
+    return lookup.Finish();
+}
+
+}  // namespace
 
 std::optional<std::string> FindIniValue(const std::string& path, std::string_view section, std::string_view key,
                                         std::size_t chunkSize) {
@@ -369,26 +384,37 @@ std::optional<std::string> FindIniValue(const std::string& path, std::string_vie
     if (!file.IsOpen()) return std::nullopt;
     chunkSize = std::max<std::size_t>(chunkSize, 1);
     const std::unique_ptr<char[]> buffer(new char[chunkSize]);
-    IniLookup lookup(section, key);
-    for (;;) {
-        const std::size_t n = file.Read(buffer.get(), chunkSize);
-        if (n == 0) break;
-        const char* data = buffer.get();
-        const char* nul = static_cast<const char*>(std::memchr(data, '\0', n));
-        if (!lookup.Feed(data, nul ? nul : data + n) || nul) break;
-    }
-    return lookup.Finish();
+    const auto next = [&] { return std::string_view(buffer.get(), file.Read(buffer.get(), chunkSize)); };
+    return LookUp(next, section, key);
+}
+
+std::optional<std::string> FindIniValueIn(std::string_view bytes, std::string_view section, std::string_view key,
+                                          std::size_t chunkSize) {
+    chunkSize = std::max<std::size_t>(chunkSize, 1);
+    const auto next = [&] {
+        const std::string_view chunk = bytes.substr(0, chunkSize);
+        bytes.remove_prefix(chunk.size());
+        return chunk;
+    };
+    return LookUp(next, section, key);
 }
 
 }  // namespace tavelo
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
+TIniFile TIniFile::OverBytes(std::string bytes) {
+    TIniFile ini{std::string()};
+    ini.bytes_ = std::move(bytes);
+    return ini;
+}
+
 // Nothing is cached between reads, so the API's cache flush has nothing to do.
 TIniFile::~TIniFile() = default;
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
-    std::optional<std::string> value = tavelo::FindIniValue(path_, section, key);
+    std::optional<std::string> value =
+        bytes_ ? tavelo::FindIniValueIn(*bytes_, section, key) : tavelo::FindIniValue(path_, section, key);
     return value ? std::move(*value) : def;
 }
 

@@ -11,7 +11,12 @@ class TIniFile {
 public:
     // Stores the path only; the file is neither opened nor checked here.
     explicit TIniFile(std::string path);
+    // A reader over these bytes as the whole content of its file, read by the same rules; for
+    // fuzzing and tests, which would otherwise write a file for every input.
+    static TIniFile OverBytes(std::string bytes);
     ~TIniFile();
+    TIniFile(TIniFile&&) = default;
+    TIniFile& operator=(TIniFile&&) = default;
 
     const std::string& FileName() const noexcept { return path_; }
 
@@ -22,6 +27,7 @@ public:
 
 private:
     std::string path_;
+    std::optional<std::string> bytes_;  // the content, for a reader over bytes
 };
 
 namespace tavelo {
@@ -34,5 +40,8 @@ inline constexpr std::size_t kIniChunkSize = 64 * 1024;
 // file cannot be read or holds no such section or key. TIniFile reads through this.
 std::optional<std::string> FindIniValue(const std::string& path, std::string_view section, std::string_view key,
                                         std::size_t chunkSize = kIniChunkSize);
+// The same look-up over bytes in memory: what FindIniValue gives for a file that holds them.
+std::optional<std::string> FindIniValueIn(std::string_view bytes, std::string_view section, std::string_view key,
+                                          std::size_t chunkSize = kIniChunkSize);
 
 }  // namespace tavelo

@@ -160,6 +160,10 @@ TEST_F(IniFileTest, ReadRules) {
         const bool small = !c.file || c.file->size() < 8192;
         for (std::size_t chunk : small ? std::vector<std::size_t>{1, 2, 3, 7, 4096} : std::vector<std::size_t>{7, 4096})
             EXPECT_EQ(tavelo::FindIniValue(path, c.section, c.key, chunk), c.expected) << "chunk " << chunk;
+        // The same bytes in memory read as the file does (a missing file has none).
+        if (!c.file) continue;
+        EXPECT_EQ(TIniFile::OverBytes(*c.file).ReadString(c.section, c.key, kDefault), c.expected.value_or(kDefault));
+        EXPECT_EQ(tavelo::FindIniValueIn(*c.file, c.section, c.key, 3), c.expected);
     }
 }
 
