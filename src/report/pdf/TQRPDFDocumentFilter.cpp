@@ -151,42 +151,47 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
 }
 
 void TQRPDFDocumentFilter::Impl::WriteFonts() {
-    std::string fontDictBody = "<<";
+    Dictionary byName;
     for (const FontResources::Entry& font : fonts.Entries()) {
         const FontMetrics& m = *font.metrics;
-        const int descriptor = writer->NewObject();
-        std::string d = "<< /Type /FontDescriptor /FontName /" + m.baseFont + " /Flags ";
-        AppendInt(d, m.flags);
-        d += " /FontBBox [";
+        std::string bbox = "[";
         for (int i = 0; i < 4; ++i) {
-            AppendInt(d, m.bbox[i]);
-            d += i < 3 ? " " : "]";
+            AppendInt(bbox, m.bbox[i]);
+            bbox += i < 3 ? " " : "]";
         }
-        d += " /ItalicAngle ";
-        AppendNumber(d, m.italicAngle, 2);
-        d += " /Ascent ";
-        AppendInt(d, m.ascent);
-        d += " /Descent ";
-        AppendInt(d, m.descent);
-        d += " /CapHeight ";
-        AppendInt(d, m.capHeight);
-        d += " /StemV ";
-        AppendInt(d, m.stemV);
-        d += " >>";
-        writer->WriteObject(descriptor, d);
+        const int descriptor = writer->NewObject();
+        writer->WriteObject(descriptor, Dictionary()
+                                            .Name("Type", "FontDescriptor")
+                                            .Name("FontName", m.baseFont)
+                                            .Int("Flags", m.flags)
+                                            .Value("FontBBox", bbox)
+                                            .Real("ItalicAngle", m.italicAngle, 2)
+                                            .Int("Ascent", m.ascent)
+                                            .Int("Descent", m.descent)
+                                            .Int("CapHeight", m.capHeight)
+                                            .Int("StemV", m.stemV)
+                                            .Text());
 
-        const int number = writer->NewObject();
-        std::string f =
-            "<< /Type /Font /Subtype /TrueType /BaseFont /" + m.baseFont + " /FirstChar 32 /LastChar 255 /Widths [";
+        std::string widths = "[";
         for (int c = 32; c <= 255; ++c) {
-            AppendInt(f, m.widths[static_cast<std::size_t>(c)]);
-            f += (c - 31) % 16 == 0 ? '\n' : ' ';
+            AppendInt(widths, m.widths[static_cast<std::size_t>(c)]);
+            widths += (c - 31) % 16 == 0 ? '\n' : ' ';
         }
-        f += "] /Encoding /WinAnsiEncoding /FontDescriptor " + Ref(descriptor) + " >>";
-        writer->WriteObject(number, f);
-        fontDictBody += " /" + font.name + ' ' + Ref(number);
+        widths += ']';
+        const int number = writer->NewObject();
+        writer->WriteObject(number, Dictionary()
+                                        .Name("Type", "Font")
+                                        .Name("Subtype", "TrueType")
+                                        .Name("BaseFont", m.baseFont)
+                                        .Int("FirstChar", 32)
+                                        .Int("LastChar", 255)
+                                        .Value("Widths", widths)
+                                        .Name("Encoding", "WinAnsiEncoding")
+                                        .Ref("FontDescriptor", descriptor)
+                                        .Text());
+        byName.Ref(font.name, number);
     }
-    writer->WriteObject(fontDict, fontDictBody + " >>");
+    writer->WriteObject(fontDict, byName.Text());
 }
 
 TQRPDFDocumentFilter::TQRPDFDocumentFilter(std::string path) : d_(std::make_unique<Impl>()) {
@@ -267,16 +272,20 @@ void TQRPDFDocumentFilter::Finish() {
     d.pool.reset();
     d.WriteFonts();
 
-    std::string kids = "<< /Type /Pages /Kids [";
+    std::string kids = "[";
     for (std::size_t i = 0; i < d.pageObjects.size(); ++i) {
         if (i > 0) kids += i % 10 == 0 ? '\n' : ' ';
         kids += Ref(d.pageObjects[i]);
     }
-    kids += "] /Count " + std::to_string(d.pageObjects.size()) + " >>";
-    d.writer->WriteObject(d.pages, kids);
-    d.writer->WriteObject(d.catalog, "<< /Type /Catalog /Pages " + Ref(d.pages) + " >>");
-    d.writer->WriteObject(d.info, "<< /Producer " + Literal(kProducer) + " /Title " + TextString(d.title) +
-                                      " /CreationDate " + Literal(DateString(d.created)) + " >>");
+    kids += ']';
+    d.writer->WriteObject(
+        d.pages, Dictionary().Name("Type", "Pages").Value("Kids", kids).Int("Count", std::ssize(d.pageObjects)).Text());
+    d.writer->WriteObject(d.catalog, Dictionary().Name("Type", "Catalog").Ref("Pages", d.pages).Text());
+    d.writer->WriteObject(d.info, Dictionary()
+                                      .Value("Producer", Literal(kProducer))
+                                      .Value("Title", TextString(d.title))
+                                      .Value("CreationDate", Literal(DateString(d.created)))
+                                      .Text());
     d.writer->WriteTrailer(d.catalog, d.info);
     if (d.file) d.file->Commit();
     d.file.reset();
