@@ -132,10 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     native::SetFaultHook(Hook, &fault);
     try {
         tavelo::OutputFile out(path);
-        while (!in.Done()) {
-            const unsigned length = in.Word() % 70000;
-            std::string chunk(length, '\0');
-            for (unsigned i = 0; i < length; ++i) chunk[i] = static_cast<char>('a' + (written.size() + i) % 23);
+        // Mostly small writes, now and then one past the buffer's size; each of its own byte, so
+        // that bytes out of order show.
+        for (unsigned n = 0; !in.Done() && written.size() < (1u << 19); ++n) {
+            const unsigned word = in.Word();
+            const unsigned length = word & 0x8000 ? (word & 0x7FFF) * 3 : word % 2048;
+            const std::string chunk(length, static_cast<char>('a' + n % 26));
             out.Write(chunk);
             written += chunk;
         }

@@ -1,5 +1,6 @@
-// The PDF copy through the Windows file API: a target that another program holds open, and
-// Windows-1252 names, which reach the file system through the wide API.
+// The PDF copy through the Windows file API: a target that another program holds open, stale
+// temporary files of earlier runs, and Windows-1252 names, which reach the file system through
+// the wide API.
 #include "AnsiText.h"
 #include "Exceptions.h"
 #include "QtApp.h"
@@ -10,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,21 @@ TEST(PdfTargetWindows, Windows1252NamesReachTheFileSystemAsWritten) {
     const std::string missing = folder + "\\" + tavelo::Utf8ToAnsi("não há") + "\\" + name;
     const std::string message = ExportTo(missing);
     EXPECT_EQ(message.rfind("Cannot create file \"" + missing + "\". ", 0), 0u) << message;
+}
+
+// The temporary files of earlier runs that nobody holds go with the next export into their
+// folder; one that a live run holds stays.
+TEST(PdfTargetWindows, NextExportSweepsStaleTemporaryFiles) {
+    ASSERT_FALSE(kIsHolder);
+    ScratchDir dir;
+    std::ofstream(dir.path() / "~tavelo-pdf-1-1.tmp", std::ios::binary) << "stale";
+    std::ofstream(dir.path() / "~tavelo-pdf-2-2.tmp", std::ios::binary) << "live";
+    Holder holder(dir.path() / "~tavelo-pdf-2-2.tmp", FILE_SHARE_READ);
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_EQ(ExportTo((dir.path() / "q.pdf").string()), "");
+    std::vector<std::wstring> names = Names(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"q.pdf", L"~tavelo-pdf-2-2.tmp"}));
 }
 
 }  // namespace
