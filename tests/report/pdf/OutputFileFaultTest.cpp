@@ -211,7 +211,42 @@ struct WayCase {
 
 enum class State { Old, New, Damaged };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The server end of a named pipe target: takes what comes until the writer is gone, then
+// hands it over.
+class PipeReader {
+public:
+    void Start(const fs::path& name) {
+        Stop();
+        name_ = name;
+        pipe_ =
+            CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
+        bytes_.clear();
+        thread_ = std::thread([this] {
+            if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+            char buf[1 << 16];
+            DWORD n = 0;
+            while (ReadFile(pipe_, buf, sizeof buf, &n, nullptr) && n > 0) bytes_.append(buf, n);
+        });
+    }
+    std::string Stop() {
+        if (thread_.joinable()) {
+            // A writer that never came: one that comes and goes at once ends the wait.
+            const HANDLE nudge = CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (nudge != INVALID_HANDLE_VALUE) CloseHandle(nudge);
+            thread_.join();
+            CloseHandle(pipe_);
+        }
+        return bytes_;
+    }
+
+private:
+    fs::path name_;
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    std::thread thread_;
+    std::string bytes_;
+};
+#else
 // The reader at the other end of a pipe target: takes what comes until told that the writer
 // is gone, then hands it over.
 class PipeReader {
@@ -251,21 +286,20 @@ private:
     std::string bytes_;
 };
 
+#endif
+
 PipeReader& Reader() {
     static PipeReader reader;
     return reader;
 }
-#endif
 
 const char* StateName(State s) { return s == State::Old ? "old" : s == State::New ? "new" : "damaged"; }
 
 State StateOf(const WayCase& w, const fs::path& dir) {
-#ifndef _WIN32
     if (w.stream) {
         const std::string read = Reader().Stop();
         return read == NewDoc() ? State::New : read.empty() ? State::Old : State::Damaged;
     }
-#endif
     bool old = true, fresh = true;
     for (const std::string& name : w.holders) {
         const fs::path file = dir / name;
@@ -309,9 +343,7 @@ std::string Describe(const WayCase& w, const Injector& in) {
 
 // A clean export after a faulty one: it must work, and it sweeps what a killed run left.
 void CheckCleanExport(const WayCase& w, const fs::path& dir, const fs::path& path, const std::string& what) {
-#ifndef _WIN32
     if (w.stream) Reader().Start(path);
-#endif
     EXPECT_EQ(Export(path.string(), NewPages()), "") << what;
     EXPECT_EQ(StateOf(w, dir), State::New) << what;
     EXPECT_EQ(Leftovers(w, dir), std::vector<std::string>{}) << what << ": the next export left them";
@@ -591,20 +623,31 @@ std::vector<WayCase> Ways() {
                     false,
                     {"made", "made/real.pdf", "q.pdf"},
                     "q.pdf"});
+#endif
     // A pipe: the bytes go as they come; a failure must say so.
+#ifdef _WIN32
+    const std::vector<std::string> pipeNames;  // named pipes live outside the folder
+#else
+    const std::vector<std::string> pipeNames{"q.pdf"};
+#endif
     WayCase pipe{"Direct",
                  false,
                  false,
                  [](const fs::path& d) {
-                     Reader().Start(d / "q.pdf");
-                     return d / "q.pdf";
+#ifdef _WIN32
+                     static_cast<void>(d);
+                     const fs::path name = L"\\\\.\\pipe\\tavelo-fault-" + std::to_wstring(GetCurrentProcessId());
+#else
+                     const fs::path name = d / "q.pdf";
+#endif
+                     Reader().Start(name);
+                     return name;
                  },
                  {},
                  false,
-                 {"q.pdf"}};
+                 pipeNames};
     pipe.stream = true;
     ways.push_back(pipe);
-#endif
     return ways;
 }
 
