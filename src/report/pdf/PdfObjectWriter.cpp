@@ -35,14 +35,9 @@ void ObjectWriter::WriteObject(int number, std::string_view body) {
     Emit("\nendobj\n");
 }
 
-void ObjectWriter::WriteStream(int number, std::string_view dict, std::string_view data) {
+void ObjectWriter::WriteStream(int number, Dictionary dict, std::string_view data) {
     BeginObject(number);
-    std::string head = "<< ";
-    head += dict;
-    head += " /Length ";
-    AppendInt(head, static_cast<long long>(data.size()));
-    head += " >>\nstream\n";
-    Emit(head);
+    Emit(dict.Int("Length", static_cast<long long>(data.size())).Text() + "\nstream\n");
     Emit(data);
     Emit("\nendstream\nendobj\n");
 }

@@ -2,6 +2,7 @@
 // The object stage of the PDF pipeline: numbered objects written in any order, their offsets
 // counted as the bytes pass, and the cross-reference table and trailer at the end.
 #include "ByteSink.h"
+#include "PdfSyntax.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ public:
     int NewObject();
     void WriteObject(int number, std::string_view body);
     // A stream whose data is already encoded; `dict` holds the entries besides /Length.
-    void WriteStream(int number, std::string_view dict, std::string_view data);
+    void WriteStream(int number, Dictionary dict, std::string_view data);
     // Every reserved object must have been written.
     void WriteTrailer(int root, int info);
 

@@ -112,41 +112,50 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
     PendingPage page = std::move(pending.front());
     pending.pop_front();
 
-    std::string xobjects;
+    Dictionary xobjects;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         PendingImage& image = page.images[i];
         std::vector<Group4Piece> bands;
         for (std::future<Group4Piece>& band : image.bands) bands.push_back(pool->Await(band));
         const std::string data = JoinGroup4Pieces(bands);
         const int number = writer->NewObject();
-        std::string dict = "/Type /XObject /Subtype /Image /Width ";
-        AppendInt(dict, image.width);
-        dict += " /Height ";
-        AppendInt(dict, image.height);
         // A stencil painted in the text's colour: only the ink covers the page. Group 4 codes
         // text pictures in two thirds of Flate's bytes, in a third of its time.
-        dict += " /ImageMask true /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns ";
-        AppendInt(dict, image.width);
-        dict += " /Rows ";
-        AppendInt(dict, image.height);
-        dict += " >>";
-        writer->WriteStream(number, dict, data);
-        xobjects += " /Im" + std::to_string(i + 1) + ' ' + Ref(number);
+        writer->WriteStream(
+            number,
+            Dictionary()
+                .Name("Type", "XObject")
+                .Name("Subtype", "Image")
+                .Int("Width", image.width)
+                .Int("Height", image.height)
+                .Bool("ImageMask", true)
+                .Int("BitsPerComponent", 1)
+                .Name("Filter", "CCITTFaxDecode")
+                .Value("DecodeParms", Dictionary().Int("K", -1).Int("Columns", image.width).Int("Rows", image.height)),
+            data);
+        xobjects.Ref("Im" + std::to_string(i + 1), number);
     }
 
     const int contents = writer->NewObject();
-    writer->WriteStream(contents, "/Filter /FlateDecode", page.content);
+    writer->WriteStream(contents, Dictionary().Name("Filter", "FlateDecode"), page.content);
 
-    std::string dict = "<< /Type /Page /Parent " + Ref(pages) + " /MediaBox [0 0 ";
-    AppendInt(dict, page.mediaWidth);
-    dict += ' ';
-    AppendInt(dict, page.mediaHeight);
-    dict += "] /Resources << /Font " + Ref(fontDict);
-    if (!xobjects.empty()) dict += " /XObject <<" + xobjects + " >>";
-    dict += page.images.empty() ? " /ProcSet [/PDF /Text]" : " /ProcSet [/PDF /Text /ImageB]";
-    dict += " >> /Contents " + Ref(contents) + " >>";
+    std::string mediaBox = "[0 0 ";
+    AppendInt(mediaBox, page.mediaWidth);
+    mediaBox += ' ';
+    AppendInt(mediaBox, page.mediaHeight);
+    mediaBox += ']';
+    Dictionary resources;
+    resources.Ref("Font", fontDict);
+    if (!page.images.empty()) resources.Value("XObject", xobjects);
+    resources.Value("ProcSet", page.images.empty() ? "[/PDF /Text]" : "[/PDF /Text /ImageB]");
     const int number = writer->NewObject();
-    writer->WriteObject(number, dict);
+    writer->WriteObject(number, Dictionary()
+                                    .Name("Type", "Page")
+                                    .Ref("Parent", pages)
+                                    .Value("MediaBox", mediaBox)
+                                    .Value("Resources", resources)
+                                    .Ref("Contents", contents)
+                                    .Text());
     pageObjects.push_back(number);
 }
 

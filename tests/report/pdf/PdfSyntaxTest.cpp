@@ -89,7 +89,7 @@ TEST(PdfObjectWriter, CrossReferenceGivesEachObjectsOffset) {
     writer.WriteHeader();
     const int a = writer.NewObject();
     const int b = writer.NewObject();
-    writer.WriteStream(b, "/Filter /FlateDecode", "xyz");  // written before the lower number
+    writer.WriteStream(b, Dictionary().Name("Filter", "FlateDecode"), "xyz");  // written before the lower number
     writer.WriteObject(a, "<< /Type /Catalog >>");
     writer.WriteTrailer(a, b);
     const std::string& pdf = sink.Data();
