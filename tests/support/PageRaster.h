@@ -2,10 +2,10 @@
 // Where a PDF page inks one column, to a fraction of a millimetre: poppler's pdftoppm draws a
 // one-pixel-wide strip of the page at 600 dpi, and the dark rows of that strip are measured. The
 // rule of an export and of a printout (the print queue's PDF) are checked this way.
+#include "HostTools.h"
 #include "PageModel.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -36,13 +36,11 @@ inline DarkRun DarkRunAt(const QString& pdf, int page, double xMm, double fromMm
     constexpr int kDpi = 600;
     const auto px = [](double mm) { return static_cast<int>(std::floor(mm * kDpi / 25.4)); };
     const int top = px(fromMm), rows = px(toMm) - top;
-    QProcess tool;
-    tool.start("pdftoppm",
-               {"-f", QString::number(page), "-l", QString::number(page), "-r", QString::number(kDpi), "-gray", "-x",
-                QString::number(px(xMm)), "-y", QString::number(top), "-W", "1", "-H", QString::number(rows), pdf});
+    const QByteArray pgm =
+        RunHostTool("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", QString::number(kDpi),
+                                 "-gray", "-x", QString::number(px(xMm)), "-y", QString::number(top), "-W", "1", "-H",
+                                 QString::number(rows), pdf});
     DarkRun run;
-    if (!tool.waitForFinished(60000)) return run;
-    const QByteArray pgm = tool.readAllStandardOutput();
     // "P5", width, height, maximum, each followed by one blank, then one byte per pixel.
     int fields = 0;
     qsizetype pos = 0;

@@ -4,6 +4,7 @@
 // set; skips otherwise.
 #include "AnsiText.h"
 #include "ExportReport.h"
+#include "HostTools.h"
 #include "PreviewJob.h"
 #include "PrintReport.h"
 #include "PrinterDevice.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,10 +33,7 @@ const QString kLetterQueue = [] {
 }();
 
 QString RunTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000)) return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return tavelo::testing::RunHostToolText(program, args);
 }
 
 // "612 x 792" for each page of a PDF.
@@ -56,7 +53,7 @@ protected:
             GTEST_SKIP() << "no test print queues: run tests/support/cups-test-queue start DIR and eval its output";
         if (QPrinterInfo::defaultPrinter().printerName() != kLetterQueue)
             GTEST_SKIP() << "the queue " << kLetterQueue.toStdString() << " is not running";
-        mark_ = QStringLiteral("m%1x").arg(QCoreApplication::applicationPid());
+        mark_ = tavelo::testing::PrintoutMark();
         Report().SetReportTitle(texts::ReportTitle() + " " + mark_.toStdString());
         // The sample quote's text: two pages on A4, three on Letter.
         QFile sample(QStringLiteral(TAVELO_SOURCE_DIR "/examples/handoff/servicos.txt"));

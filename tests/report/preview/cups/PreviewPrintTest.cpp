@@ -1,6 +1,8 @@
 // Printing from the preview through a real CUPS queue with the cups-pdf backend: the queue's
 // PDFs are the printouts. Needs tests/support/cups-test-queue started and TAVELO_CUPS_OUT set;
 // skips otherwise.
+#include "HostTools.h"
+#include "NativeDialog.h"
 #include "PageRaster.h"
 #include "PreviewFixture.h"
 #include "PrintReport.h"
@@ -10,15 +12,21 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <set>
+
+#ifdef _WIN32
+#include <commdlg.h>
+#include <dlgs.h>
+#endif
 
 namespace tavelo::report {
 namespace {
@@ -26,10 +34,29 @@ namespace {
 using C = TQRPreview::Command;
 
 QString RunTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000)) return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return tavelo::testing::RunHostToolText(program, args);
+}
+
+// A page of a PDF as a grey picture of 10 pixels a millimetre, without smoothing, so that a
+// pixel is a tenth of a millimetre.
+QImage Sheet(const QString& pdf, int page) {
+    const QByteArray pgm = tavelo::testing::RunHostTool(
+        "pdftoppm", {"-r", "254", "-gray", "-aa", "no", "-aaVector", "no", "-f", QString::number(page), "-l",
+                     QString::number(page), "-singlefile", pdf});
+    return QImage::fromData(pgm, "PGM");
+}
+
+bool Dark(const QImage& sheet, int x, int y) { return qGray(sheet.pixel(x, y)) < 160; }
+
+// The dark run through (x, y) along a row or a column: its first and last pixel, or {-1, -1}.
+std::pair<int, int> InkRun(const QImage& sheet, int x, int y, bool alongRow) {
+    if (!sheet.rect().contains(x, y) || !Dark(sheet, x, y)) return {-1, -1};
+    int from = alongRow ? x : y, to = from;
+    const int limit = alongRow ? sheet.width() : sheet.height();
+    const auto dark = [&](int at) { return alongRow ? Dark(sheet, at, y) : Dark(sheet, x, at); };
+    while (from > 0 && dark(from - 1)) --from;
+    while (to + 1 < limit && dark(to + 1)) ++to;
+    return {from, to};
 }
 
 struct Printout {
@@ -49,8 +76,8 @@ protected:
             GTEST_SKIP() << "no default printer: the test print queue in " << out_.toStdString() << " is not running";
         before_ = Pdfs();
         // Tests may print at the same time: each finds its printouts by a mark in the job's name.
-        // cups-pdf cuts long names short: the process's id is the mark.
-        mark_ = QStringLiteral("m%1x").arg(QCoreApplication::applicationPid());
+        // cups-pdf cuts long names short: the mark is short.
+        mark_ = tavelo::testing::PrintoutMark();
     }
 
     void OpenMarked(int pages) {
@@ -102,7 +129,9 @@ protected:
         return false;
     }
 
-    QByteArray Raster(const QString& pdf) { return RunTool("pdftoppm", {"-r", "20", "-gray", pdf}).toLatin1(); }
+    QByteArray Raster(const QString& pdf) {
+        return tavelo::testing::RunHostTool("pdftoppm", {"-r", "20", "-gray", pdf});
+    }
 
     QString out_;
     QString mark_;
@@ -141,6 +170,37 @@ TEST_F(PreviewPrint, PrintsTheRuleCentredOnItsPosition) {
     EXPECT_NEAR(beside.MiddleMm(), tavelo::testing::kRuleMm, 0.05);
     EXPECT_NEAR(under.MiddleMm(), beside.MiddleMm(), 0.01);
     EXPECT_NEAR(under.HeightMm(), beside.HeightMm(), 0.01);
+}
+
+// The sheet carries the page where the page model puts it, measured from the paper's edges: the
+// frame bars of the page (10.0 mm from the left, top and right edges, and 33.7 mm from the top)
+// within a tenth of a millimetre.
+TEST_F(PreviewPrint, TheFramesStandWhereThePagePutsThem) {
+    OpenMarked(1);
+    const PrintOutcome outcome = PrintReport(*report_, testing::App(), nullptr, window_);
+    ASSERT_EQ(outcome.printed, 1);
+    const Printout printout = NextPrintout();
+    ASSERT_FALSE(printout.file.isEmpty());
+    const QImage sheet = Sheet(printout.file, 1);
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(printout.pageSize.endsWith("(A4)")) << printout.pageSize.toStdString();
+
+    std::vector<FrameBar> bars;
+    for (const PageOp& op : testing::MakeFakePage(1).ops)
+        if (const auto* bar = std::get_if<FrameBar>(&op)) bars.push_back(*bar);
+    ASSERT_FALSE(bars.empty());
+    for (const FrameBar& bar : bars) {
+        const RectT& r = bar.rect;
+        const int middleX = static_cast<int>(r.left + r.width / 2), middleY = static_cast<int>(r.top + r.height / 2);
+        const auto [top, bottom] = InkRun(sheet, middleX, middleY, false);
+        const auto [left, right] = InkRun(sheet, middleX, middleY, true);
+        SCOPED_TRACE("the bar at " + std::to_string(r.top / 10) + " mm from the top");
+        ASSERT_NE(top, -1) << "no bar there";
+        EXPECT_NEAR(top, r.top, 1.0);
+        EXPECT_NEAR(bottom + 1, r.bottom(), 1.0);
+        EXPECT_NEAR(left, r.left, 1.0);
+        EXPECT_NEAR(right + 1, r.right(), 1.0);
+    }
 }
 
 TEST_F(PreviewPrint, ARangeWithNoPageSendsNothing) {
@@ -245,11 +305,17 @@ TEST_F(PreviewPrint, SetupCancelledChangesNothing) {
     OpenMarked(2);
     report_->settings.Copies = 2;
     bool dialogShown = false;
+#ifdef _WIN32
+    tavelo::testing::NativeDialogDriver cancel([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+    window_->Action(C::PrinterSetup)->trigger();
+    dialogShown = cancel.Acted();
+#else
     testing::WhenModal<QPrintDialog>([&](QPrintDialog& dialog) {
         dialogShown = true;
         dialog.reject();
     });
     window_->Action(C::PrinterSetup)->trigger();
+#endif
     EXPECT_TRUE(dialogShown);
     const PrinterSettings& s = report_->settings;
     EXPECT_EQ(s.Copies, 2);
@@ -257,6 +323,57 @@ TEST_F(PreviewPrint, SetupCancelledChangesNothing) {
     EXPECT_EQ(s.LastPage, 0);
     EXPECT_TRUE(s.PrinterName.empty());
 }
+
+#ifdef _WIN32
+// "Pages" from 2 to 2, then OK, in the system's print dialog (the controls of the classic one,
+// which Wine shows for PrintDlgEx too).
+void ChoosePagesTwoToTwo(HWND dialog) {
+    using tavelo::testing::DialogControl;
+    SendMessageW(DialogControl(dialog, rad3), BM_CLICK, 0, 0);
+    SetWindowTextW(DialogControl(dialog, edt1), L"2");
+    SetWindowTextW(DialogControl(dialog, edt2), L"2");
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// Printer setup keeps the range that the system's dialog reports, no other: Windows reports
+// pages 2 to 2 with PD_PAGENUMS; Wine 8's PrintDlgEx hands the numbers back without that flag
+// (its PrintDlg, the same dialog, sets it), which reads as all pages. The printout follows.
+TEST_F(PreviewPrint, SetupKeepsTheRangeTheSystemDialogReports) {
+    OpenMarked(2);
+    PRINTPAGERANGE range{1, 1};
+    PRINTDLGEXW asked{};
+    asked.lStructSize = sizeof asked;
+    asked.hwndOwner = reinterpret_cast<HWND>(window_->winId());
+    asked.Flags = PD_NOSELECTION | PD_NOCURRENTPAGE | PD_ALLPAGES;
+    asked.nPageRanges = 1;
+    asked.nMaxPageRanges = 1;
+    asked.lpPageRanges = &range;
+    asked.nMinPage = 1;
+    asked.nMaxPage = 2;
+    asked.nCopies = 1;
+    asked.nStartPage = START_PAGE_GENERAL;
+    {
+        tavelo::testing::NativeDialogDriver choose(ChoosePagesTwoToTwo);
+        ASSERT_EQ(PrintDlgExW(&asked), S_OK);
+        ASSERT_TRUE(choose.Acted());
+    }
+    if (asked.hDevMode) GlobalFree(asked.hDevMode);
+    if (asked.hDevNames) GlobalFree(asked.hDevNames);
+    ASSERT_EQ(asked.dwResultAction, static_cast<DWORD>(PD_RESULT_PRINT));
+    const bool reportsRange = asked.Flags & PD_PAGENUMS;
+    std::cout << "the system's print dialog reports pages " << range.nFromPage << " to " << range.nToPage
+              << (reportsRange ? " as the range chosen\n" : " without PD_PAGENUMS: all pages\n");
+
+    tavelo::testing::NativeDialogDriver choose(ChoosePagesTwoToTwo);
+    window_->Action(C::PrinterSetup)->trigger();
+    ASSERT_TRUE(choose.Acted());
+    const PrinterSettings& s = report_->settings;
+    EXPECT_EQ(s.FirstPage, reportsRange ? 2 : 0);
+    EXPECT_EQ(s.LastPage, reportsRange ? 2 : 0);
+    window_->Action(C::Print)->trigger();
+    EXPECT_EQ(NextPrintout().pages, reportsRange ? 1 : 2);
+}
+#endif
 
 // A failure of the generation reaches the error box; nothing is sent and the preview goes on.
 TEST_F(PreviewPrint, AFailedPrintoutSendsNothing) {
