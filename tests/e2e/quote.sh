@@ -188,18 +188,26 @@ empty-table)
   run; close_preview; expect_exit 0
   [ "$(pdfinfo "$work/empty.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "expected one page"
   ;;
-letter-printer)
-  # The default printer lists no A4: the printout and the PDF copy are on its Letter paper and hold
-  # the same pages (the sample quote: two pages on A4, three on Letter).
+printer-a4 | letter-printer)
+  # The sample quote printed from the preview with Ctrl+P, on the A4 queue (two A4 sheets) or on
+  # a default printer that lists no A4, where the printout and the PDF copy are on its Letter
+  # paper and hold the same pages (three).
   [ -n "${TAVELO_CUPS_LETTER:-}" ] && [ -n "${TAVELO_CUPS_OUT:-}" ] || { echo "skip: no test print queues"; exit 77; }
-  export PRINTER=$TAVELO_CUPS_LETTER
-  sed 's/^Caminho=.*/Caminho=letter.pdf\r/' "$sample/Relatorio.ini" > "$handoff/Relatorio.ini"
+  if [ "$case_name" = letter-printer ]; then
+    export PRINTER=$TAVELO_CUPS_LETTER
+    want="612 x 792;612 x 792;612 x 792;"
+    want_copy=$want
+  else
+    want="595 x 842;595 x 842;"
+    want_copy="595 x 841;595 x 841;"
+  fi
+  sed 's/^Caminho=.*/Caminho=copy.pdf\r/' "$sample/Relatorio.ini" > "$handoff/Relatorio.ini"
   sample_table
   before=$(ls "$TAVELO_CUPS_OUT")
   run
   wid=$(preview)
   printout=""
-  # Ctrl+P is taken once the pages are finished; the unit tests' printouts carry a mark _m<pid>x.
+  # Ctrl+P is taken once the pages are finished; the unit tests' printouts carry a mark _m<digits>x.
   for _ in $(seq 1 100); do
     press "$wid" ctrl+p
     sleep 0.3
@@ -211,8 +219,7 @@ letter-printer)
   expect_exit 0
   for _ in $(seq 1 50); do pdfinfo "$TAVELO_CUPS_OUT/$printout" >/dev/null 2>&1 && break; sleep 0.2; done
   sizes() { pdfinfo -f 1 -l 99 "$1" | awk '/^Page +[0-9]+ size:/ { printf "%s x %s;", $4, $6 }'; }
-  want="612 x 792;612 x 792;612 x 792;"
-  [ "$(sizes "$work/letter.pdf")" = "$want" ] || fail "PDF copy pages: $(sizes "$work/letter.pdf")"
+  [ "$(sizes "$work/copy.pdf")" = "$want_copy" ] || fail "PDF copy pages: $(sizes "$work/copy.pdf")"
   [ "$(sizes "$TAVELO_CUPS_OUT/$printout")" = "$want" ] || fail "printout pages: $(sizes "$TAVELO_CUPS_OUT/$printout")"
   ;;
 cancel-export)
