@@ -221,6 +221,9 @@ printer-a4 | letter-printer)
   sizes() { pdfinfo -f 1 -l 99 "$1" | awk '/^Page +[0-9]+ size:/ { printf "%s x %s;", $4, $6 }'; }
   [ "$(sizes "$work/copy.pdf")" = "$want_copy" ] || fail "PDF copy pages: $(sizes "$work/copy.pdf")"
   [ "$(sizes "$TAVELO_CUPS_OUT/$printout")" = "$want" ] || fail "printout pages: $(sizes "$TAVELO_CUPS_OUT/$printout")"
+  # A second Ctrl+P may have been taken before the first printout showed: its sheets come out
+  # before the next case looks for its own.
+  for _ in $(seq 1 150); do [ -z "$(lpstat -o 2>/dev/null)" ] && break; sleep 0.2; done
   ;;
 cancel-export)
   # Cancel in "Exporting Progress": the old PDF stays as it was, nothing else is written and the

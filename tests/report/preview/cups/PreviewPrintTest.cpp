@@ -167,7 +167,15 @@ TEST_F(PreviewPrint, PrintsTheRuleCentredOnItsPosition) {
     const auto beside = tavelo::testing::DarkRunAt(file, 1, 50, 27.5, 29.5);
     const auto under = tavelo::testing::DarkRunAt(file, 1, 185, 27.5, 29.5);
     ASSERT_TRUE(beside.Found() && under.Found()) << file.toStdString();
-    EXPECT_NEAR(beside.MiddleMm(), tavelo::testing::kRuleMm, 0.05);
+#ifdef _WIN32
+    // Windows prints in whole device pixels, 300 dpi on the test queue, and Wine's PostScript
+    // driver turns the sheet upside down on a height rounded to them: the rule lands up to a
+    // tenth of a millimetre lower there (0.08 mm measured).
+    constexpr double kToleranceMm = 0.1;
+#else
+    constexpr double kToleranceMm = 0.05;
+#endif
+    EXPECT_NEAR(beside.MiddleMm(), tavelo::testing::kRuleMm, kToleranceMm);
     EXPECT_NEAR(under.MiddleMm(), beside.MiddleMm(), 0.01);
     EXPECT_NEAR(under.HeightMm(), beside.HeightMm(), 0.01);
 }
