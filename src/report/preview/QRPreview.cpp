@@ -1,5 +1,6 @@
 #include "QRPreview.h"
 
+#include "FileDialog.h"
 #include "PageRenderer.h"
 #include "PageView.h"
 #include "PreviewIcons.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -269,23 +269,15 @@ void TQRPreview::Print() {
 
 void TQRPreview::SaveReport() {
     if (Busy()) return;
-    QFileDialog dialog(this, tr("Save report"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({kQrpFilter, kAllFilter});
-    dialog.setDefaultSuffix(QStringLiteral("qrp"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    SaveQrpFile(dialog.selectedFiles().constFirst(), Pages());
+    const auto file = AskFileName(this, {tr("Save report"), true, {kQrpFilter, kAllFilter}, QStringLiteral("qrp")});
+    if (file) SaveQrpFile(*file, Pages());
 }
 
 void TQRPreview::LoadReport() {
     if (Busy()) return;
-    QFileDialog dialog(this, tr("Load report"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name that does not exist reaches our own message.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kQrpFilter, kAllFilter});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    LoadReport(dialog.selectedFiles().constFirst());
+    const auto file = AskFileName(this, {tr("Load report"), false, {kQrpFilter, kAllFilter}, {}});
+    if (file) LoadReport(*file);
 }
 
 void TQRPreview::LoadReport(const QString& path) {

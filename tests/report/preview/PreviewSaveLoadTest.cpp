@@ -5,10 +5,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace tavelo::report {
 namespace {
@@ -75,6 +79,26 @@ TEST_F(PreviewSaveLoad, LoadShowsThePagesAsTheyWereSaved) {
     ChooseFile(Path("again.qrp"));
     window_->Action(C::SaveReport)->trigger();
     EXPECT_EQ(LoadQrpFile(Path("again.qrp")), saved);
+}
+
+// Qt's dialog remembers its folders in the user's Qt settings; the program keeps no state, so the
+// settings file stays as it was (on Windows the registry: FileDialogRegistryTest).
+TEST_F(PreviewSaveLoad, TheDialogsLeaveTheUserSettingsAsTheyWere) {
+    const QString settings =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/QtProject.conf";
+    const auto contents = [&] {
+        QFile file(settings);
+        return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+    };
+    const std::optional<QByteArray> before = contents();
+    OpenFinished(2);
+    ChooseFile(Path("kept.qrp"));
+    window_->Action(C::SaveReport)->trigger();
+    ASSERT_TRUE(QFileInfo::exists(Path("kept.qrp")));
+    ChooseFile(Path("kept.qrp"));
+    window_->Action(C::LoadReport)->trigger();
+    EXPECT_TRUE(window_->ShowsLoadedPages());
+    EXPECT_EQ(contents(), before) << settings.toStdString();
 }
 
 TEST_F(PreviewSaveLoad, ABrokenFileIsRefusedAndThePagesStay) {
