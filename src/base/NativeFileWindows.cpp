@@ -51,6 +51,20 @@ BOOL DeleteOnClose(HANDLE h, bool on) {
     return SetInformation(Call::Remove, h, FileDispositionInfo, &info, sizeof info);
 }
 
+// The system's own name of a path (\??\C:\...), which a rename through a handle takes.
+std::wstring NtPath(const fs::path& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    full.resize(n < full.size() ? n : 0);
+    if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
 // Removes the temporary files of earlier runs that nobody holds: a live run keeps its own open
 // for reading and writing, so an opening that shares nothing fails.
 void Sweep(const fs::path& where) {
@@ -234,9 +248,9 @@ int Install(Temp& temp, Target& target, bool) {
         temp.deleteOnClose = false;
         Register(temp.name);
     }
-    // Renamed through its handle, so that it is never without one; where the file system does
-    // not rename so, by its name once closed.
-    const std::wstring& to = target.file.native();
+    // Renamed through its handle, so that it is never without one; where that fails, by its
+    // name once closed.
+    const std::wstring to = NtPath(target.file);
     std::string buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t), '\0');
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
@@ -248,15 +262,9 @@ int Install(Temp& temp, Target& target, bool) {
         Close(temp.handle);
         return 0;
     }
-    const int renameError = LastError();
-    if (renameError != ERROR_INVALID_PARAMETER && renameError != ERROR_NOT_SUPPORTED &&
-        renameError != ERROR_INVALID_FUNCTION && renameError != ERROR_CALL_NOT_IMPLEMENTED) {
-        Remove(temp);
-        return renameError;
-    }
     Close(temp.handle);
     if (Fault(Call::Rename) ||
-        !MoveFileExW(temp.name.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !MoveFileExW(temp.name.c_str(), target.file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const int error = LastError();
         Remove(temp);
         return error;
