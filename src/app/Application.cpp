@@ -3,6 +3,7 @@
 #include "AnsiText.h"
 #include "ErrorBox.h"
 #include "Exceptions.h"
+#include "FontSetUpAhead.h"
 #include "Form.h"
 #include "QtText.h"
 #include "StartupInfo.h"
@@ -32,7 +33,10 @@ std::string TitleFromProgramFile(std::string_view path) {
 }
 
 int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>& createForms) {
+    // Runs while the application object connects to the display.
+    FontSetUpAhead fonts;
     TApplication app(argc, argv);
+    fonts.Wait();
     app.MainFormOnTaskBar = true;
     try {
         createForms(app);

@@ -187,7 +187,11 @@ std::string MemoFile::Read(std::uint32_t block, std::uint32_t length) const {
         throw Error(kMemoDamaged, "The memo file is damaged: a value lies past its end (block " +
                                       std::to_string(block) + ", " + std::to_string(length) +
                                       " bytes). Memo file: " + path_);
-    std::string text(length, '\0');
+    // Room for a line break past the value: the services text is taken as one line, and its
+    // break then needs no copy of many megabytes.
+    std::string text;
+    text.reserve(std::size_t{length} + 2);
+    text.resize(length);
     source_->Read(start, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     return text;
 }

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MAINICON.xpm"
+
 TOrcamentoForm1* OrcamentoForm1 = nullptr;
 
 static void InitResources() { Q_INIT_RESOURCE(Orcamento); }
@@ -41,8 +43,8 @@ TOrcamentoForm1::TOrcamentoForm1() : outputs_(ProgramHost()) {
         form.value("components").toArray(), *this,
         [this](const QJsonObject& component) { return LoadDatabaseComponent(component); }));
     if (!AdsConnection1 || !AdsSettings1 || !Table1) throw EResourceError("Component Table1 not found");
-    // Named as XPM: a resource without a suffix would have every image plugin loaded to guess it.
-    const QIcon icon(QPixmap(QStringLiteral(":/MAINICON"), "XPM"));
+    // Made from the picture compiled in: reading it as a file would load image plugins.
+    const QIcon icon{QPixmap(MAINICON)};
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
     OnCreate = [this](TForm* sender) { FormCreate(sender); };

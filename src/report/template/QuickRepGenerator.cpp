@@ -72,7 +72,7 @@ bool QuickRepGenerator::FitsAll(std::size_t capacity) {
 bool QuickRepGenerator::PrintStretching(Page& page, TQRBand& band) {
     const TQRRichText& area = *band.StretchingText();
     if (!layout_ || layoutArea_ != &area) {
-        layout_ = std::make_unique<RichTextLayout>(area.Lines.Text(), area.Font, area.Size().width, device_);
+        layout_ = std::make_unique<RichTextLayout>(area.Lines.Shared(), area.Font, area.Size().width, device_);
         layoutArea_ = &area;
         nextLine_ = 0;
     }

@@ -6,12 +6,38 @@
 
 using namespace tavelo::report;
 
+bool TQRRichText::TLines::Fits(std::size_t added) const {
+    return text_->size() <= MaxLength && added + 2 <= MaxLength - text_->size();
+}
+
+// A generation may hold the text as it was: change a copy then.
+std::string& TQRRichText::TLines::Writable() {
+    if (text_.use_count() > 1) text_ = std::make_shared<std::string>(*text_);
+    return *text_;
+}
+
 bool TQRRichText::TLines::AddLine(std::string_view text) {
-    if (text_.size() > MaxLength || text.size() + 2 > MaxLength - text_.size()) return false;
-    text_.reserve(text_.size() + text.size() + 2);
-    text_.append(text);
-    text_.append("\r\n");
+    if (!Fits(text.size())) return false;
+    std::string& all = Writable();
+    all.reserve(all.size() + text.size() + 2);
+    all.append(text);
+    all.append("\r\n");
     return true;
+}
+
+bool TQRRichText::TLines::AddLine(std::string&& text) {
+    if (!Fits(text.size())) return false;
+    if (!text_->empty()) return AddLine(std::string_view(text));
+    text.append("\r\n");
+    text_ = std::make_shared<std::string>(std::move(text));
+    return true;
+}
+
+void TQRRichText::TLines::Clear() {
+    if (text_.use_count() > 1)
+        text_ = std::make_shared<std::string>();
+    else
+        text_->clear();
 }
 
 TQRRichText::TQRRichText(std::string name) : TQRPrintable(std::move(name)) {}

@@ -6,6 +6,7 @@
 #include "TQRPrintable.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,22 @@ public:
         static constexpr std::size_t MaxLength = 16u << 20;
 
         // Appends text and CR LF as plain text. Returns false, taking nothing, when the whole text
-        // would not fit within MaxLength.
+        // would not fit within MaxLength. Into empty lines a moved text is taken as it is, so a
+        // memo of many megabytes is not copied on its way to the page.
         bool AddLine(std::string_view text);
-        void Clear() { text_.clear(); }
-        const std::string& Text() const { return text_; }
+        bool AddLine(const char* text) { return AddLine(std::string_view(text)); }
+        bool AddLine(std::string&& text);
+        void Clear();
+        const std::string& Text() const { return *text_; }
+        // The text as it stands, shared without a copy; later changes leave it as it was, so a
+        // generation can lay it out while the lines are changed.
+        std::shared_ptr<const std::string> Shared() const { return text_; }
 
     private:
-        std::string text_;
+        bool Fits(std::size_t added) const;
+        std::string& Writable();
+
+        std::shared_ptr<std::string> text_ = std::make_shared<std::string>();
     };
 
     explicit TQRRichText(std::string name);

@@ -25,8 +25,10 @@ ParagraphBounds ParagraphAt(std::string_view text, std::size_t from) {
     return {end, next};
 }
 
-RichTextLayout::RichTextLayout(std::string text, const ReportFont& font, double widthTenths, const OutputDevice& device)
-    : text_(std::move(text)),
+RichTextLayout::RichTextLayout(std::shared_ptr<const std::string> text, const ReportFont& font, double widthTenths,
+                               const OutputDevice& device)
+    : owner_(std::move(text)),
+      text_(owner_ ? std::string_view(*owner_) : std::string_view()),
       device_(device),
       font_(device.Font(font)),
       lineWidth_(device.TenthsToPixels(widthTenths)) {

@@ -7,6 +7,7 @@
 #include "ReportFont.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,12 @@ ParagraphBounds ParagraphAt(std::string_view text, std::size_t from);
 
 class RichTextLayout {
 public:
-    // Windows-1252 text, broken to lines of widthTenths in the font on the device.
-    RichTextLayout(std::string text, const ReportFont& font, double widthTenths, const OutputDevice& device);
+    // Windows-1252 text, broken to lines of widthTenths in the font on the device. The shared
+    // text is held as it is, not copied: the first page does not wait for a copy of the whole.
+    RichTextLayout(std::shared_ptr<const std::string> text, const ReportFont& font, double widthTenths,
+                   const OutputDevice& device);
+    RichTextLayout(std::string text, const ReportFont& font, double widthTenths, const OutputDevice& device)
+        : RichTextLayout(std::make_shared<const std::string>(std::move(text)), font, widthTenths, device) {}
 
     // Lays out more of the text until at least `count` lines are known or the text is done;
     // returns the number of lines known.
@@ -52,7 +57,8 @@ private:
     void LayOutNextParagraph();
     void LayOutSpan(std::size_t from, std::size_t end);
 
-    std::string text_;
+    std::shared_ptr<const std::string> owner_;
+    std::string_view text_;
     const OutputDevice& device_;
     QFont font_;
     double lineWidth_;  // device pixels

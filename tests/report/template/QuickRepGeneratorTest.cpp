@@ -330,6 +330,29 @@ TEST(TQRRichTextLines, TakesNothingBeyondItsLimit) {
     EXPECT_TRUE(area.Lines.AddLine(std::string(6, 'z')));
 }
 
+// A moved text is taken without a copy, and a generation that holds the text keeps it as it was
+// while the lines change.
+TEST(TQRRichTextLines, MovedTextIsTakenAndHeldTextStaysAsItWas) {
+    TQRRichText area("QRRichText1");
+    std::string memo(100000, 'm');
+    memo.reserve(memo.size() + 2);
+    const char* bytes = memo.data();
+    EXPECT_TRUE(area.Lines.AddLine(std::move(memo)));
+    EXPECT_EQ(area.Lines.Text().data(), bytes) << "taken as it is";
+    EXPECT_EQ(area.Lines.Text(), std::string(100000, 'm') + "\r\n");
+
+    const std::shared_ptr<const std::string> held = area.Lines.Shared();
+    EXPECT_TRUE(area.Lines.AddLine(std::string("b")));
+    EXPECT_EQ(*held, std::string(100000, 'm') + "\r\n");
+    EXPECT_EQ(area.Lines.Text(), std::string(100000, 'm') + "\r\nb\r\n");
+    const std::shared_ptr<const std::string> again = area.Lines.Shared();
+    area.Lines.Clear();
+    EXPECT_EQ(again->size(), 100000u + 5);
+    EXPECT_TRUE(area.Lines.Text().empty());
+    EXPECT_FALSE(area.Lines.AddLine(std::string(TQRRichText::TLines::MaxLength - 1, 'x')));
+    EXPECT_TRUE(area.Lines.Text().empty()) << "nothing is half taken";
+}
+
 struct ParagraphCase {
     std::string text;
     std::vector<std::string> paragraphs;
