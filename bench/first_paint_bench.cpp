@@ -3,6 +3,11 @@
 //   first_paint_bench MODE [--t0=NS] [TEXT]
 //   first_paint_bench --launch MODE [TEXT]   takes the clock, then execs itself with --t0, so the
 //                                            figures include exec, dynamic linking and static set-up
+//   first_paint_bench --launch-wine PROGRAM [ARG ...]
+//                                            takes the clock that Wine's performance counter reads
+//                                            (CLOCK_MONOTONIC_RAW), then execs PROGRAM ARG ... --t0=NS:
+//                                            the Windows build of this probe through wine-run, timed
+//                                            from before Wine starts
 // MODE:
 //   quote       the real main form and quote job on the hand-off folder; ends on the first paint
 //               of the preview's page view that shows a page
@@ -14,7 +19,8 @@
 //               (Windows-1252) as a plain-text QTextDocument in the services' face, Courier New
 //               9, on A4; ends on the first paint of its page view (its pages are all made before)
 //
-// Prints one line of milestones in milliseconds from t0 (CLOCK_MONOTONIC), e.g.
+// Prints one line of milestones in milliseconds from t0 (CLOCK_MONOTONIC on Linux, the performance
+// counter on Windows), e.g.
 //   mode=quote main=4.1 app=21.0 preview_show=35.2 view_paint=60.3 page_paint=60.3 painted=66.0
 // and ends at once with std::_Exit(0), skipping all teardown.
 #include "Application.h"
@@ -35,8 +41,12 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,16 +54,28 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 using tavelo::report::TQRPreview;
 
+#if defined(_WIN32)
+// Under Wine the counter is CLOCK_MONOTONIC_RAW in 100 ns ticks, which --launch-wine takes.
 std::int64_t NowNs() {
+    LARGE_INTEGER count{}, frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    const std::int64_t perSecond = frequency.QuadPart;
+    return count.QuadPart / perSecond * 1000000000 + count.QuadPart % perSecond * 1000000000 / perSecond;
+}
+#else
+std::int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+#endif
 
 std::int64_t t0 = 0;
 std::string mode;
@@ -234,6 +256,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     const std::int64_t atMain = NowNs();
+#if !defined(_WIN32)
     if (argc >= 3 && std::strcmp(argv[1], "--launch") == 0) {
         const std::string stamp = "--t0=" + std::to_string(NowNs());
         char* args[] = {argv[0], argv[2], const_cast<char*>(stamp.c_str()), argc >= 4 ? argv[3] : nullptr, nullptr};
@@ -241,6 +264,16 @@ int main(int argc, char** argv) {
         std::perror("execv");
         return 1;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--launch-wine") == 0) {
+        std::vector<char*> args(argv + 2, argv + argc);
+        const std::string stamp = "--t0=" + std::to_string(NowNs(CLOCK_MONOTONIC_RAW));
+        args.push_back(const_cast<char*>(stamp.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::perror("execvp");
+        return 1;
+    }
+#endif
     if (argc < 2) return Usage();
     mode = argv[1];
     t0 = atMain;

@@ -5,10 +5,11 @@
 #endif
 
 namespace tavelo {
+
+#if defined(TAVELO_FONTCONFIG)
 namespace {
 
 void SetUpFonts() {
-#if defined(TAVELO_FONTCONFIG)
     // Loads the configuration once for the process; Qt's own call then finds it made. Listing
     // the fonts as Qt's font database does brings the cache files' pages in here as well.
     if (!FcInit()) return;
@@ -20,10 +21,10 @@ void SetUpFonts() {
         if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) FcFontSetDestroy(fonts);
     if (objects) FcObjectSetDestroy(objects);
     if (pattern) FcPatternDestroy(pattern);
-#endif
 }
 
 }  // namespace
+#endif
 
 FontSetUpAhead::FontSetUpAhead() {
 #if defined(TAVELO_FONTCONFIG)
