@@ -12,9 +12,13 @@ struct DesignAdvances {
     std::array<int, 256> advance{};  // font units, by Windows-1252 byte
 };
 
-// Read once per face and style, unhinted at the em size so that no rounding of the font engine
-// enters them; safe from any thread.
+// Read once per face and style, as the face stores them (no rounding of the font engine enters
+// them); safe from any thread.
 const DesignAdvances& DesignAdvancesOf(const ReportFont& font);
+
+// The same measured by the font engine, unhinted at the em size, glyph by glyph: the reading for
+// a face without advance tables, and what the tables must agree with.
+DesignAdvances MeasuredDesignAdvances(const ReportFont& font);
 
 // One glyph advance, given in font units, at a pixel height: rounded to 26.6 fixed point, then
 // to whole pixels.

@@ -23,6 +23,23 @@ TEST(TextMeasureTest, CourierNewTenPointIsEightPixelsEveryCharacter) {
     EXPECT_EQ(TextMeasure::Width(ReportFont{"Courier New", 10, true}, std::string(10, 'W')), 80);
 }
 
+// The advances read from the faces' tables are the ones the font engine measures unhinted at the
+// em size, for every byte of the six faces of the report.
+TEST(TextMeasureTest, FaceTablesGiveTheMeasuredDesignAdvances) {
+    App();
+    for (const char* family : {"Arial", "Times New Roman", "Courier New"}) {
+        for (const bool bold : {false, true}) {
+            const ReportFont font{family, 10, bold};
+            const DesignAdvances& read = DesignAdvancesOf(font);
+            const DesignAdvances measured = MeasuredDesignAdvances(font);
+            ASSERT_GT(measured.unitsPerEm, 0) << family;
+            EXPECT_EQ(read.unitsPerEm, measured.unitsPerEm) << family << (bold ? " bold" : "");
+            for (int b = 0; b < 256; ++b)
+                EXPECT_EQ(read.advance[b], measured.advance[b]) << family << (bold ? " bold" : "") << ", byte " << b;
+        }
+    }
+}
+
 struct AdvanceCase {
     int designAdvance;
     int pixelHeight;
