@@ -38,7 +38,11 @@ WINEPREFIX="$build/wine" wineserver -p </dev/null >/dev/null 2>&1
 status=0
 # Under Wine a window now and then never takes the keys of a loaded machine: a test gets one
 # more try, and the log shows it.
-ctest --preset windows -j "$jobs" -LE e2e --repeat until-pass:2 || status=1
+# The printers are the prefix's, as on Windows the machine's, and each program that asks for them
+# brings the list in line with its CUPS_SERVER: the tests of no printer, whose server leads
+# nowhere, run alone.
+ctest --preset windows -j "$jobs" -LE e2e -E '\.NoPrinter\.' --repeat until-pass:2 || status=1
+ctest --preset windows -R '\.NoPrinter\.' --repeat until-pass:2 || status=1
 ctest --preset windows -L e2e --repeat until-pass:2 || status=1
 [ $status = 0 ] && echo "All Windows tests passed." || echo "Some Windows tests failed." >&2
 exit $status
