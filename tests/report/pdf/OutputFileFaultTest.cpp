@@ -466,7 +466,7 @@ const bool kIsKilledChild = [] {
     in.kill = true;
     native::SetFaultHook(Hook, &in);
     WriteAsTheFilterDoes(fs::path(argv[3]), doc);
-    ExitProcess(0);
+    ExitProcess(3);
     return true;
 }();
 
@@ -488,6 +488,7 @@ int KillAt(const fs::path& path, int k, const fs::path& docFile) {
     return static_cast<int>(code);
 }
 constexpr int kKilled = 99;
+constexpr int kFinished = 3;
 #else
 int KillAt(const fs::path& path, int k, const fs::path&) {
     const pid_t child = ::fork();
@@ -497,13 +498,14 @@ int KillAt(const fs::path& path, int k, const fs::path&) {
         in.kill = true;
         native::SetFaultHook(Hook, &in);
         Export(path.string(), NewPages());
-        ::_exit(0);
+        ::_exit(3);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
 }
 constexpr int kKilled = SIGKILL;
+constexpr int kFinished = -3;  // the export ended before its call k
 #endif
 
 TEST_P(FaultMatrix, EveryKillPointKeepsTheOldDocumentOrGivesTheNewOne) {
@@ -532,7 +534,12 @@ TEST_P(FaultMatrix, EveryKillPointKeepsTheOldDocumentOrGivesTheNewOne) {
         const fs::path path = Fresh(dir);
         const std::string what =
             std::string(w.name) + ": killed at call " + std::to_string(k) + " (" + native::CallName(calls[k]) + ")";
-        ASSERT_EQ(KillAt(path, k, docFile), kKilled) << what;
+        // A pipe takes the document in as many writes as its reader's pace allows, so its export
+        // may end before call k; every other way makes the same calls each time.
+        const int end = KillAt(path, k, docFile);
+        if (!(w.stream && end == kFinished)) {
+            ASSERT_EQ(end, kKilled) << what;
+        }
         ++kills;
         const State state = StateOf(w, dir);
         olds += state == State::Old;
