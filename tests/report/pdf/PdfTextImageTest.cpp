@@ -1,0 +1,166 @@
+// The services pictures the PDF carries, for dense, sparse and Windows-1252 text, against stored
+// fingerprints: each picture's size and a hash of every group of rows, so a difference shows as
+// the rows it lies in. To store them anew after an intended change of the drawing, run with
+// TAVELO_UPDATE_REFERENCES=1 and look at the pictures the run leaves in its current folder.
+#include "PdfTextImage.h"
+
+#include "AnsiText.h"
+
+#include "PdfTestSupport.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+
+using namespace tavelo::report;
+using namespace tavelo::report::pdf;
+
+namespace {
+
+const char* const kReference = TAVELO_FIXTURES_DIR "/report/services-pictures.txt";
+constexpr int kRowsPerHash = 32;
+
+std::vector<std::string> DenseLines(unsigned seed, int count, std::size_t width) {
+    static const char* const words[] = {"porta",  "armário", "gaveta", "MDF",       "18mm",       "laca",
+                                        "branca", "puxador", "(inox)", "dobradiça", "c/",         "amortecedor",
+                                        "cedro",  "verniz",  "R$",     "1.250,00",  "instalação", "prateleira",
+                                        "0,60",   "x",       "2,10",   "m",         "cozinha",    "planejada"};
+    std::mt19937 random(seed);
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        while (line.size() < width) line += tavelo::Utf8ToAnsi(words[random() % std::size(words)]) + ' ';
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TextBlock Block(RectT rect, ReportFont font, double firstBaseline, double pitch,
+                const std::vector<std::string>& lines) {
+    TextBlock block{rect, std::move(font), {}};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        block.lines.push_back({firstBaseline + static_cast<double>(i) * pitch, lines[i]});
+    return block;
+}
+
+// Every byte from the blank up, 32 to a line, the five the code page leaves undefined included.
+std::vector<std::string> CodePageLines() {
+    std::vector<std::string> lines;
+    for (int first = 0x20; first < 0x100; first += 32) {
+        std::string line;
+        for (int b = first; b < first + 32; ++b) line += static_cast<char>(b == 0x7F ? ' ' : b);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The pictures: the services box of a full page of the quote's face, a nearly empty one, the
+// code page in the quote's face and in the other faces of the template, and the odd cases.
+std::map<std::string, TextBlock> Fixture() {
+    const double pitch = PixelsToTenths(14);  // Courier New 9's line height on the screen
+    const ReportFont courier{"Courier New", 9};
+    std::map<std::string, TextBlock> f;
+    f["dense"] = Block({100, 341, 1900, 2486}, courier, 371, pitch, DenseLines(1, 64, 88));
+    f["dense-second"] = Block({100, 341, 1900, 2486}, courier, 371, pitch, DenseLines(2, 64, 92));
+    f["sparse"] = Block({100, 685, 1900, 1785.9}, courier, 715, pitch,
+                        {tavelo::Utf8ToAnsi("1 - Armário de cozinha em MDF branco."), "", "", "    recuado", "x",
+                         std::string(130, 'W'), "     ", "", "", "", "", "fim"});
+    f["windows-1252"] = Block({100, 685, 1900, 400}, courier, 715, pitch, CodePageLines());
+    f["windows-1252-arial-bold"] = Block({100, 100, 1900, 500}, {"Arial", 10, true}, 140, 45, CodePageLines());
+    f["windows-1252-times-italic"] =
+        Block({100, 100, 1900, 560}, {"Times New Roman", 12, false, true}, 150, 52, CodePageLines());
+    // Off the tenth-of-a-millimetre grid, in a colour, lines crossing the block's edges, a tab.
+    TextBlock odd = Block({123.45, 77.7, 1234.5, 300.3}, {"Courier New", 9, false, false, kGreen}, 80.1, 37.3,
+                          DenseLines(3, 8, 60));
+    odd.lines.push_back({390, "a\tb\tc  ~^_|"});
+    f["odd"] = odd;
+    // Glyphs too large for the raster engine's glyph cache.
+    f["large"] =
+        Block({100, 100, 1900, 500}, {"Arial", 22, true}, 200, 120, {tavelo::Utf8ToAnsi("Orçamento Ágil"), "MW"});
+    return f;
+}
+
+std::string Hex(std::uint64_t v) {
+    char s[17];
+    std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(v));
+    return s;
+}
+
+// "width height hash hash ...", a hash for every kRowsPerHash rows.
+std::string Fingerprint(const MonoImage& image) {
+    std::string out = std::to_string(image.width) + " " + std::to_string(image.height);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width + 7) / 8;
+    for (int y = 0; y < image.height; y += kRowsPerHash) {
+        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+        const std::size_t from = static_cast<std::size_t>(y) * rowBytes;
+        const std::size_t to = std::min(image.bits.size(), from + kRowsPerHash * rowBytes);
+        for (std::size_t i = from; i < to; ++i) h = (h ^ static_cast<unsigned char>(image.bits[i])) * 1099511628211ull;
+        out += " " + Hex(h);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ReadReference() {
+    std::map<std::string, std::string> ref;
+    std::istringstream in(tavelo::report::testing::ReadFile(kReference));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t blank = line.find(' ');
+        ref[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    return ref;
+}
+
+// Which rows differ, as "rows 64-95 128-159".
+std::string DifferingRows(const std::string& actual, const std::string& expected) {
+    std::istringstream a(actual), e(expected);
+    std::vector<std::string> as, es;
+    for (std::string w; a >> w;) as.push_back(w);
+    for (std::string w; e >> w;) es.push_back(w);
+    if (as.size() < 2 || es.size() < 2 || as[0] != es[0] || as[1] != es[1])
+        return "size " + (as.size() > 1 ? as[0] + "x" + as[1] : "?") + " instead of " +
+               (es.size() > 1 ? es[0] + "x" + es[1] : "?");
+    std::string rows = "rows";
+    for (std::size_t i = 2; i < std::max(as.size(), es.size()); ++i)
+        if (i >= as.size() || i >= es.size() || as[i] != es[i]) {
+            const std::size_t first = (i - 2) * kRowsPerHash;
+            rows += " " + std::to_string(first) + "-" + std::to_string(first + kRowsPerHash - 1);
+        }
+    return rows;
+}
+
+QImage ToQImage(const MonoImage& image) {
+    QImage q(reinterpret_cast<const uchar*>(image.bits.data()), image.width, image.height,
+             static_cast<qsizetype>((image.width + 7) / 8), QImage::Format_Mono);
+    q.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return q.copy();
+}
+
+TEST(PdfTextImage, PicturesMatchTheStoredOnes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stored fingerprints are of FreeType's glyphs; Windows rasterises its own";
+#endif
+    const bool update = std::getenv("TAVELO_UPDATE_REFERENCES") != nullptr;
+    const std::map<std::string, std::string> reference = ReadReference();
+    std::string stored = "# name width height, then a hash of every " + std::to_string(kRowsPerHash) +
+                         " rows (tests/report/pdf/PdfTextImageTest.cpp)\n";
+    for (const auto& [name, block] : Fixture()) {
+        const MonoImage image = RenderTextImage(block);
+        const std::string print = Fingerprint(image);
+        stored += name + " " + print + "\n";
+        if (update) {
+            ToQImage(image).save(QString::fromStdString("services-" + name + ".png"));
+            continue;
+        }
+        const auto it = reference.find(name);
+        ASSERT_NE(it, reference.end()) << name << " has no stored fingerprint";
+        EXPECT_EQ(print, it->second) << name << ": " << DifferingRows(print, it->second);
+    }
+    if (update) tavelo::report::testing::WriteFile(kReference, stored);
+}
+
+}  // namespace
