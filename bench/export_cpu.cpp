@@ -1,0 +1,85 @@
+// CPU time of the PDF export per dense page, on the platform it runs on (the Windows build runs it
+// under Wine): the whole process's user and system time while the export draws and codes its
+// pages on its threads, median of the rounds. A plain program, so that it builds for Windows too.
+//
+//   export_cpu [pages] [threads] [rounds]     defaults: 100 pages, 4 threads, 5 rounds
+#include "DensePages.h"
+#include "TQRPDFDocumentFilter.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+double ProcessCpuSeconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) * 1e-7;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+#endif
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QApplication app(argc, argv);
+    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    std::vector<tavelo::report::Page> dense;
+    for (int i = 0; i < pages; ++i) dense.push_back(tavelo::bench::DensePage(i));
+
+    std::vector<double> cpu, wall;
+    for (int round = 0; round <= rounds; ++round) {  // round 0 warms the fonts and the caches up
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        TQRPDFDocumentFilter filter("");
+        filter.SetWorkerThreads(threads);
+        filter.SetCreationDate({2024, 5, 17, 12, 0, 0});
+        filter.Start(2100, 2970, tavelo::report::ReportFont{});
+        for (const tavelo::report::Page& p : dense) filter.AddPage(p);
+        filter.Finish();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - wall0;
+        if (round == 0) continue;
+        cpu.push_back((ProcessCpuSeconds() - cpu0) * 1e3 / pages);
+        wall.push_back(elapsed.count() * 1e3 / pages);
+    }
+#ifdef _WIN32
+    const char* platform = "Windows";
+#else
+    const char* platform = "Linux";
+#endif
+    std::printf(
+        "export CPU per dense page, %s: %.2f ms (wall %.2f ms; %d pages, %d threads, median of %d rounds, "
+        "CPU %.2f-%.2f)\n",
+        platform, Median(cpu), Median(wall), pages, threads, rounds, *std::min_element(cpu.begin(), cpu.end()),
+        *std::max_element(cpu.begin(), cpu.end()));
+    return 0;
+}
