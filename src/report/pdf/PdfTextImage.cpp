@@ -1,5 +1,6 @@
 #include "PdfTextImage.h"
 
+#include "GlyphStamps.h"
 #include "PageRenderer.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -80,11 +82,11 @@ ImageSize TextImageSize(const TextBlock& block, double dpi) {
     return size;
 }
 
-MonoImage RenderTextImage(const TextBlock& block, double dpi) {
-    return RenderTextImageRows(block, 0, TextImageSize(block, dpi).height, dpi);
+MonoImage RenderTextImage(const TextBlock& block, double dpi, TextImagePainter by) {
+    return RenderTextImageRows(block, 0, TextImageSize(block, dpi).height, dpi, by);
 }
 
-MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi) {
+MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi, TextImagePainter by) {
     MonoImage out;
     out.dpi = dpi;
     const ImageSize size = TextImageSize(block, dpi);
@@ -98,40 +100,49 @@ MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, do
     const int rowBytes = (out.width + 7) / 8;
     out.bits.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(out.height), '\xFF');
 
-    // Painted in strips; only the lines crossing a strip are drawn into it. The mask is painted
-    // in the text's colour, so the ink is drawn black.
+    // Drawn in strips; only the lines crossing a strip are drawn into it. The mask is drawn in
+    // the text's colour, so the ink is drawn black.
     const int stripRows = std::min(out.height, kStripRows);
-    QImage strip(out.width, stripRows, QImage::Format_RGB32);  // the raster engine's fastest target
+    QImage strip;  // the Qt path's target, made when first needed
     const double scale = dpi / 96.0;
     const double ppem = block.font.PixelHeight(96.0);
     TextBlock ink;
     ink.rect = block.rect;
     ink.font = block.font;
     ink.font.color = kBlack;
+    std::vector<const TextBlockLine*> lines;
     for (int y0 = 0; y0 < out.height; y0 += stripRows) {
         const int stripHeight = std::min(stripRows, out.height - y0);
         const int top = firstRow + y0;  // in the whole picture
-        ink.lines.clear();
+        lines.clear();
         for (const TextBlockLine& line : block.lines) {
             const double base = (TenthsToPixels(line.baseline) - TenthsToPixels(block.rect.top)) * scale;
             if (base - 1.5 * ppem * scale < top + stripHeight && base + 0.75 * ppem * scale > top)
-                ink.lines.push_back(line);
+                lines.push_back(&line);
         }
-        strip.fill(0xFFFFFFFFu);
-        if (ink.lines.empty()) continue;
-        {
-            QPainter painter(&strip);
-            painter.setRenderHint(QPainter::TextAntialiasing, true);
-            // Drawn with the screen's fonts and advances, scaled: the lines stay as the page measured them.
-            painter.translate(0, -top);
-            painter.scale(scale, scale);
-            painter.translate(-TenthsToPixels(block.rect.left), -TenthsToPixels(block.rect.top));
-            RenderTextBlock(painter, ink, 96.0);
-        }
-        PackRows(strip, stripHeight,
-                 reinterpret_cast<unsigned char*>(out.bits.data()) +
-                     static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes),
-                 rowBytes, out.width);
+        if (lines.empty()) continue;
+        unsigned char* dst = reinterpret_cast<unsigned char*>(out.bits.data()) +
+                             static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes);
+        const auto paintWithQt = [&](unsigned char* to) {
+            if (strip.isNull())
+                strip = QImage(out.width, stripRows, QImage::Format_RGB32);  // the raster engine's fastest target
+            strip.fill(0xFFFFFFFFu);
+            ink.lines.clear();
+            for (const TextBlockLine* line : lines) ink.lines.push_back(*line);
+            {
+                QPainter painter(&strip);
+                painter.setRenderHint(QPainter::TextAntialiasing, true);
+                // Drawn with the screen's fonts and advances, scaled: the lines stay as the page measured them.
+                painter.translate(0, -top);
+                painter.scale(scale, scale);
+                painter.translate(-TenthsToPixels(block.rect.left), -TenthsToPixels(block.rect.top));
+                RenderTextBlock(painter, ink, 96.0);
+            }
+            PackRows(strip, stripHeight, to, rowBytes, out.width);
+        };
+        if (by == TextImagePainter::Qt ||
+            !DrawStripWithStamps(block, lines, top, stripHeight, out.width, scale, dst, rowBytes, paintWithQt))
+            paintWithQt(dst);
     }
     return out;
 }

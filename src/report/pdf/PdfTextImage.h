@@ -25,11 +25,18 @@ struct ImageSize {
 };
 ImageSize TextImageSize(const TextBlock& block, double dpi = kTextImageDpi);
 
-// Paints the block's lines over its rectangle at `dpi`. The text is laid out exactly as on the
+// How the lines become pixels: Qt's raster engine paints them into a 32-bit picture that is then
+// read as ink and paper; stamps (GlyphStamps.h) give the same bits at a fraction of the cost and
+// hand to Qt what they cannot promise. `Qt` is the reference the stamps are held to.
+enum class TextImagePainter { Stamps, Qt };
+
+// Draws the block's lines over its rectangle at `dpi`. The text is laid out exactly as on the
 // 96-dpi screen that measured the page, only drawn finer. Safe to call from a worker thread.
-MonoImage RenderTextImage(const TextBlock& block, double dpi = kTextImageDpi);
+MonoImage RenderTextImage(const TextBlock& block, double dpi = kTextImageDpi,
+                          TextImagePainter painter = TextImagePainter::Stamps);
 // Only the rows from `firstRow` on (at most `rows` of them), the same bits as in the whole
 // picture: the parts of one picture can be drawn on several threads.
-MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi = kTextImageDpi);
+MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi = kTextImageDpi,
+                              TextImagePainter painter = TextImagePainter::Stamps);
 
 }  // namespace tavelo::report::pdf

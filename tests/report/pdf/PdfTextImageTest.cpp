@@ -1,8 +1,11 @@
-// The services pictures the PDF carries, for dense, sparse and Windows-1252 text, against stored
-// fingerprints: each picture's size and a hash of every group of rows, so a difference shows as
-// the rows it lies in. To store them anew after an intended change of the drawing, run with
-// TAVELO_UPDATE_REFERENCES=1 and look at the pictures the run leaves in its current folder.
+// The services pictures the PDF carries, for dense, sparse and Windows-1252 text: as Qt paints
+// them, against stored fingerprints (each picture's size and a hash of every group of rows, so a
+// difference shows as the rows it lies in), and as the export draws them, against what Qt
+// paints, bit for bit. To store the fingerprints anew after an intended change of Qt's drawing,
+// run with TAVELO_UPDATE_REFERENCES=1 and look at the pictures the run leaves in its folder.
 #include "PdfTextImage.h"
+
+#include "GlyphStamps.h"
 
 #include "AnsiText.h"
 
@@ -61,7 +64,7 @@ std::vector<std::string> CodePageLines() {
 // The pictures: the services box of a full page of the quote's face, a nearly empty one, the
 // code page in the quote's face and in the other faces of the template, and the odd cases.
 std::map<std::string, TextBlock> Fixture() {
-    const double pitch = PixelsToTenths(14);  // Courier New 9's line height on the screen
+    const double pitch = DesignPixelsToTenths(14);  // Courier New 9's line height on the screen
     const ReportFont courier{"Courier New", 9};
     std::map<std::string, TextBlock> f;
     f["dense"] = Block({100, 341, 1900, 2486}, courier, 371, pitch, DenseLines(1, 64, 88));
@@ -78,6 +81,12 @@ std::map<std::string, TextBlock> Fixture() {
                           DenseLines(3, 8, 60));
     odd.lines.push_back({390, "a\tb\tc  ~^_|"});
     f["odd"] = odd;
+    // Lines drawn over each other and letters that reach into their neighbours: where glyphs
+    // share pixels the blending decides.
+    TextBlock crowded = Block({100, 100, 1900, 300}, {"Times New Roman", 12, true, true}, 160, 9,
+                              {"WAVE fjord ffi Wy", "gypsum quay jumps", tavelo::Utf8ToAnsi("ÁÉÍ ÇÑ ÿ")});
+    crowded.lines.push_back({230, std::string(60, '_') + std::string(30, 'W')});
+    f["crowded"] = crowded;
     // Glyphs too large for the raster engine's glyph cache.
     f["large"] =
         Block({100, 100, 1900, 500}, {"Arial", 22, true}, 200, 120, {tavelo::Utf8ToAnsi("Orçamento Ágil"), "MW"});
@@ -140,7 +149,7 @@ QImage ToQImage(const MonoImage& image) {
     return q.copy();
 }
 
-TEST(PdfTextImage, PicturesMatchTheStoredOnes) {
+TEST(PdfTextImage, QtPaintsTheStoredPictures) {
 #ifdef _WIN32
     GTEST_SKIP() << "the stored fingerprints are of FreeType's glyphs; Windows rasterises its own";
 #endif
@@ -149,7 +158,7 @@ TEST(PdfTextImage, PicturesMatchTheStoredOnes) {
     std::string stored = "# name width height, then a hash of every " + std::to_string(kRowsPerHash) +
                          " rows (tests/report/pdf/PdfTextImageTest.cpp)\n";
     for (const auto& [name, block] : Fixture()) {
-        const MonoImage image = RenderTextImage(block);
+        const MonoImage image = RenderTextImage(block, kTextImageDpi, TextImagePainter::Qt);
         const std::string print = Fingerprint(image);
         stored += name + " " + print + "\n";
         if (update) {
@@ -161,6 +170,54 @@ TEST(PdfTextImage, PicturesMatchTheStoredOnes) {
         EXPECT_EQ(print, it->second) << name << ": " << DifferingRows(print, it->second);
     }
     if (update) tavelo::report::testing::WriteFile(kReference, stored);
+}
+
+// The rows that differ, as "rows 5-7 130".
+std::string DifferingRows(const MonoImage& a, const MonoImage& b) {
+    if (a.width != b.width || a.height != b.height) return "another size";
+    const std::size_t rowBytes = static_cast<std::size_t>(a.width + 7) / 8;
+    std::string rows;
+    int from = -1;
+    for (int y = 0; y <= a.height; ++y) {
+        const bool differs = y < a.height && a.bits.compare(static_cast<std::size_t>(y) * rowBytes, rowBytes, b.bits,
+                                                            static_cast<std::size_t>(y) * rowBytes, rowBytes) != 0;
+        if (differs && from < 0) from = y;
+        if (!differs && from >= 0) {
+            rows += " " + std::to_string(from) + (y - 1 > from ? "-" + std::to_string(y - 1) : "");
+            from = -1;
+        }
+    }
+    return "rows" + rows;
+}
+
+// On every platform, whatever its rasteriser: the whole picture and the export's bands (each
+// drawn with the row above it) as Qt paints them.
+TEST(PdfTextImage, TheExportDrawsWhatQtPaints) {
+    for (const auto& [name, block] : Fixture()) {
+        const MonoImage byQt = RenderTextImage(block, kTextImageDpi, TextImagePainter::Qt);
+        const StampCounts before = StampCountsSoFar();
+        const MonoImage drawn = RenderTextImage(block);
+        const StampCounts after = StampCountsSoFar();
+        // Qt fills glyphs larger than its glyph cache takes as outlines, finer than a pixel: those
+        // strips are Qt's; every other strip is stamped.
+        if (name == "large") {
+            EXPECT_EQ(after.stamped, before.stamped) << name;
+            EXPECT_GT(after.leftToQt, before.leftToQt) << name;
+        } else {
+            EXPECT_EQ(after.leftToQt, before.leftToQt) << name << " was left to Qt";
+            EXPECT_GT(after.stamped, before.stamped) << name;
+        }
+        if (name == "crowded") {
+            EXPECT_GT(after.shared, before.shared) << "no glyphs shared pixels";
+        }
+        EXPECT_TRUE(drawn.bits == byQt.bits) << name << ": " << DifferingRows(drawn, byQt);
+        const std::size_t rowBytes = static_cast<std::size_t>(byQt.width + 7) / 8;
+        for (int top = 240; top < byQt.height; top += 240) {
+            const MonoImage band = RenderTextImageRows(block, top - 1, 241);
+            EXPECT_TRUE(band.bits == byQt.bits.substr(static_cast<std::size_t>(top - 1) * rowBytes, band.bits.size()))
+                << name << ": the band from row " << top;
+        }
+    }
 }
 
 }  // namespace

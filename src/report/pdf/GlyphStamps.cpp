@@ -1,0 +1,432 @@
+#include "GlyphStamps.h"
+
+#include "QtText.h"
+#include "ReportFont.h"
+
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tavelo::report::pdf {
+namespace {
+
+std::atomic<std::uint64_t> stampedStrips{0}, stripsLeftToQt{0}, sharedBoxes{0};
+
+using Word = std::uint64_t;
+constexpr int kWordBits = 64;
+
+// A word's pixels as bytes in picture order.
+Word BigEndian(Word w) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
+    return w;
+}
+
+// The raster engine takes glyphs from its glyph cache only while the em is below this many device
+// pixels; larger glyphs it fills as outlines, placed finer than a pixel, which stamps cannot follow.
+constexpr double kLargestCachedGlyph = 64;
+
+#ifdef _WIN32
+// Windows' text is blended gamma-corrected: a glyph's faintest edge can leave white as it is and
+// still darken a grey pixel, so the pixels a glyph touches are taken one pixel wider.
+constexpr int kTouchMargin = 1;
+#else
+constexpr int kTouchMargin = 0;
+#endif
+
+// A glyph as Qt draws it alone on white: its ink (green below 128, as the picture's packing
+// reads a painted pixel) and every pixel it changes, in a box placed from the glyph's origin.
+struct Stamp {
+    int left = 0, top = 0;  // the box's corner from the glyph's pixel origin
+    int width = 0, height = 0;
+    int words = 0;                 // per row
+    std::vector<Word> ink, touch;  // rows of words, the box's first pixel in the top bit
+    bool Blank() const { return width == 0; }
+};
+
+// A line's glyphs as Qt's text engine shapes it, in runs (the engine's items), each glyph's place
+// given from the run's first glyph in the font's pixels.
+struct Run {
+    double x = 0;  // the run's first glyph from the line's start, a whole number of 1/64 pixel
+    std::vector<std::uint32_t> glyphs;
+    std::vector<QPointF> offsets;
+};
+
+// A line shaped once serves every strip it crosses; `ok` false when the stamps cannot follow it.
+struct ShapedLine {
+    bool ok = false;
+    std::vector<Run> runs;
+};
+
+constexpr std::size_t kShapedLinesKept = 4096;
+
+struct Face {
+    std::mutex mutex;  // guards glyphs and lines
+    std::unordered_map<std::uint32_t, std::unique_ptr<const Stamp>> glyphs;
+    std::unordered_map<std::string, std::shared_ptr<const ShapedLine>> lines;
+    std::once_flag checked;
+    bool trusted = false;  // set once, inside `checked`
+};
+
+Face& FaceFor(const std::string& key) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Face>> faces;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<Face>& face = faces[key];
+    if (!face) face = std::make_unique<Face>();
+    return *face;
+}
+
+QGlyphRun OneGlyph(const QRawFont& raw, std::uint32_t glyph) {
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes({glyph});
+    run.setPositions({QPointF(0, 0)});
+    return run;
+}
+
+bool InkAt(const QImage& image, int x, int y) {
+    return qGreen(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]) < 128;
+}
+
+// Qt draws the glyph with its origin on a whole pixel of a white tile; null when the glyph
+// reaches past any tile tried.
+std::unique_ptr<const Stamp> Learn(const QRawFont& raw, std::uint32_t glyph, double scale) {
+    const QRectF bounds = raw.boundingRect(glyph);
+    for (int margin = 4; margin <= 64; margin *= 4) {
+        const int x0 = static_cast<int>(std::floor(bounds.left() * scale)) - margin;
+        const int y0 = static_cast<int>(std::floor(bounds.top() * scale)) - margin;
+        const int x1 = static_cast<int>(std::ceil(bounds.right() * scale)) + margin;
+        const int y1 = static_cast<int>(std::ceil(bounds.bottom() * scale)) + margin;
+        const int w = x1 - x0, h = y1 - y0;
+        QImage tile(w, h, QImage::Format_RGB32);
+        tile.fill(0xFFFFFFFFu);
+        {
+            QPainter painter(&tile);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setPen(QColor(Qt::black));
+            painter.setTransform(QTransform(scale, 0, 0, scale, -x0, -y0));
+            painter.drawGlyphRun(QPointF(0, 0), OneGlyph(raw, glyph));
+        }
+        int left = w, top = h, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(tile.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        }
+        auto stamp = std::make_unique<Stamp>();
+        if (right < 0) return stamp;  // nothing drawn: a blank
+        if (left <= kTouchMargin || top <= kTouchMargin || right >= w - 1 - kTouchMargin ||
+            bottom >= h - 1 - kTouchMargin)
+            continue;
+        left -= kTouchMargin;
+        top -= kTouchMargin;
+        right += kTouchMargin;
+        bottom += kTouchMargin;
+        stamp->left = x0 + left;
+        stamp->top = y0 + top;
+        stamp->width = right - left + 1;
+        stamp->height = bottom - top + 1;
+        stamp->words = (stamp->width + kWordBits - 1) / kWordBits;
+        stamp->ink.assign(static_cast<std::size_t>(stamp->words * stamp->height), 0);
+        stamp->touch = stamp->ink;
+        for (int y = 0; y < stamp->height; ++y)
+            for (int x = 0; x < stamp->width; ++x) {
+                const int tx = left + x, ty = top + y;
+                bool touched = false;
+                for (int dy = -kTouchMargin; dy <= kTouchMargin; ++dy)
+                    for (int dx = -kTouchMargin; dx <= kTouchMargin; ++dx)
+                        touched = touched || (reinterpret_cast<const QRgb*>(tile.constScanLine(ty + dy))[tx + dx] &
+                                              0xFFFFFFu) != 0xFFFFFFu;
+                const Word bit = Word{1} << (kWordBits - 1 - x % kWordBits);
+                const std::size_t at = static_cast<std::size_t>(y * stamp->words + x / kWordBits);
+                if (touched) stamp->touch[at] |= bit;
+                if (InkAt(tile, tx, ty)) stamp->ink[at] |= bit;
+            }
+        return stamp;
+    }
+    return nullptr;
+}
+
+// False for what the stamps cannot follow: glyphs from another face (a fallback font), text set
+// right to left, a line the engine did not lay out whole.
+bool Shape(const QString& text, const QFont& font, const QRawFont& raw, std::vector<Run>& runs) {
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);  // else the glyph runs shape the line again
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) return false;
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    if (line.textStart() != 0 || line.textLength() != text.size() || layout.lineCount() != 1) return false;
+    for (const QGlyphRun& glyphRun : line.glyphRuns()) {
+        const QList<quint32> glyphs = glyphRun.glyphIndexes();
+        const QList<QPointF> positions = glyphRun.positions();
+        if (glyphs.isEmpty()) continue;
+        if (glyphRun.rawFont() != raw || glyphRun.isRightToLeft() || positions.size() != glyphs.size()) return false;
+        Run& run = runs.emplace_back();
+        run.x = positions[0].x();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            run.glyphs.push_back(glyphs[i]);
+            run.offsets.push_back(positions[i] - positions[0]);
+        }
+    }
+    return true;
+}
+
+struct Placed {
+    const Stamp* stamp = nullptr;
+    std::uint32_t glyph = 0;
+    int x = 0, y = 0;  // the glyph's pixel origin in the strip
+    int Left() const { return x + stamp->left; }
+    int Top() const { return y + stamp->top; }
+};
+
+// Within this of a rounding edge a position could round either way, depending on how the text
+// engine grouped the additions: such a strip is left to Qt.
+bool NearEdge(double v, double edge) { return std::abs(v - std::floor(v) - edge) < 1e-9; }
+
+// Where the raster engine puts each glyph of the lines: the painter's transform as the Qt path
+// sets it, each item's start translated in as QPainter::drawText does, the glyph's position
+// mapped and truncated to 1/64 pixel, its pixel origin the floor of x and y rounded.
+std::shared_ptr<const ShapedLine> ShapeOnce(Face& face, const std::string& text, const QFont& font,
+                                            const QRawFont& raw) {
+    {
+        const std::lock_guard lock(face.mutex);
+        const auto it = face.lines.find(text);
+        if (it != face.lines.end()) return it->second;
+    }
+    auto shaped = std::make_shared<ShapedLine>();
+    shaped->ok = Shape(ToQString(text), font, raw, shaped->runs);
+    const std::lock_guard lock(face.mutex);
+    if (face.lines.size() >= kShapedLinesKept) face.lines.clear();
+    face.lines.emplace(text, shaped);
+    return shaped;
+}
+
+bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, double scale, Face& face,
+           const QFont& font, const QRawFont& raw, std::vector<Placed>& placed) {
+    QTransform strip;
+    strip.translate(0, -top);
+    strip.scale(scale, scale);
+    strip.translate(-TenthsToPixels(block.rect.left), -TenthsToPixels(block.rect.top));
+    const double s = 96.0 / 254.0;
+    for (const TextBlockLine* line : lines) {
+        const std::shared_ptr<const ShapedLine> shaped = ShapeOnce(face, line->text, font, raw);
+        if (!shaped->ok) return false;
+        const std::vector<Run>& runs = shaped->runs;
+        const QPointF p(block.rect.left * s, line->baseline * s);
+        const int x0 = static_cast<int>(p.x() * 64);
+        for (const Run& run : runs) {
+            QTransform m = strip;
+            m.translate((x0 + static_cast<int>(run.x * 64)) / 64.0, p.y());
+            for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+                const QPointF d = run.offsets[i] * m;
+                if (NearEdge(d.x(), 0) || NearEdge(d.y(), 0.5)) return false;
+                const int fx = static_cast<int>(d.x() * 64), fy = static_cast<int>(d.y() * 64);
+                placed.push_back({nullptr, run.glyphs[i], fx >> 6, ((fy + 32) & -64) >> 6});
+            }
+        }
+    }
+    return true;
+}
+
+bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Placed>& placed) {
+    std::vector<std::uint32_t> missing;
+    {
+        const std::lock_guard lock(face.mutex);
+        for (Placed& p : placed) {
+            const auto it = face.glyphs.find(p.glyph);
+            if (it != face.glyphs.end())
+                p.stamp = it->second.get();
+            else
+                missing.push_back(p.glyph);
+        }
+    }
+    if (missing.empty()) return true;
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    std::vector<std::unique_ptr<const Stamp>> learnt;
+    for (const std::uint32_t glyph : missing) learnt.push_back(Learn(raw, glyph, scale));
+    const std::lock_guard lock(face.mutex);
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        if (learnt[i]) face.glyphs.try_emplace(missing[i], std::move(learnt[i]));
+    for (Placed& p : placed) {
+        if (p.stamp) continue;
+        const auto it = face.glyphs.find(p.glyph);
+        if (it == face.glyphs.end()) return false;  // a glyph larger than any tile tried
+        p.stamp = it->second.get();
+    }
+    return true;
+}
+
+// The strip's ink and touched pixels, rows of words with `pad` words either side, so that a
+// glyph hanging over the picture's left or right edge is put without cutting it.
+class Planes {
+public:
+    Planes(int width, int rows, int pad)
+        : width_(width),
+          rows_(rows),
+          pad_(pad),
+          words_((width + kWordBits - 1) / kWordBits + 2 * pad),
+          ink_(static_cast<std::size_t>(words_) * static_cast<std::size_t>(rows), 0),
+          touch_(ink_) {}
+
+    // Puts the stamp; true when it touches a pixel that an earlier glyph touched.
+    bool Put(const Placed& p) {
+        const Stamp& st = *p.stamp;
+        const int x = p.Left() + pad_ * kWordBits;
+        const int w0 = x / kWordBits, shift = x % kWordBits;
+        if (x < 0 || w0 + st.words >= words_) return false;  // wholly outside the picture, as the pad is wider
+        const int first = std::max(0, -p.Top()), last = std::min(st.height, rows_ - p.Top());
+        Word shared = 0;
+        Word* ink = &ink_[Index(p.Top() + first, w0)];
+        Word* touch = &touch_[Index(p.Top() + first, w0)];
+        const Word* stampInk = &st.ink[static_cast<std::size_t>(first * st.words)];
+        const Word* stampTouch = &st.touch[static_cast<std::size_t>(first * st.words)];
+        for (int r = first; r < last;
+             ++r, ink += words_, touch += words_, stampInk += st.words, stampTouch += st.words) {
+            // Each stamp word lands on two of the strip's words (the second one empty when aligned).
+            Word touchCarry = 0, inkCarry = 0;
+            for (int k = 0; k < st.words; ++k) {
+                const Word t = touchCarry | stampTouch[k] >> shift;
+                shared |= touch[k] & t;
+                touch[k] |= t;
+                ink[k] |= inkCarry | stampInk[k] >> shift;
+                touchCarry = stampTouch[k] << 1 << (kWordBits - 1 - shift);
+                inkCarry = stampInk[k] << 1 << (kWordBits - 1 - shift);
+            }
+            shared |= touch[st.words] & touchCarry;
+            touch[st.words] |= touchCarry;
+            ink[st.words] |= inkCarry;
+        }
+        return shared != 0;
+    }
+
+    void SetInk(int x, int y, bool ink) {
+        const int at = x + pad_ * kWordBits;
+        Word& w = ink_[Index(y, at / kWordBits)];
+        const Word bit = Word{1} << (kWordBits - 1 - at % kWordBits);
+        w = ink ? (w | bit) : (w & ~bit);
+    }
+
+    // Packed as MonoImage holds it: 0 for ink, the bits past the row's end paper.
+    void Pack(unsigned char* out, int rowBytes) const {
+        const int used = (width_ + kWordBits - 1) / kWordBits;
+        const Word tail = width_ % kWordBits == 0 ? 0 : ~Word{0} >> (width_ % kWordBits);
+        for (int y = 0; y < rows_; ++y, out += rowBytes) {
+            const Word* ink = &ink_[Index(y, pad_)];
+            int k = 0;
+            for (; (k + 1) * 8 <= rowBytes; ++k) {
+                Word paper = ~ink[k];
+                if (k == used - 1) paper |= tail;
+                paper = BigEndian(paper);
+                std::memcpy(out + k * 8, &paper, 8);
+            }
+            if (k < used) {  // the row's last bytes
+                const Word paper = BigEndian(~ink[k] | tail);
+                std::memcpy(out + k * 8, &paper, static_cast<std::size_t>(rowBytes - k * 8));
+            }
+        }
+    }
+
+private:
+    std::size_t Index(int y, int word) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(words_) + static_cast<std::size_t>(word);
+    }
+    int width_, rows_, pad_, words_;
+    std::vector<Word> ink_, touch_;
+};
+
+// Where a glyph touches a pixel another glyph touched, the engine's blending decides: Qt paints
+// every glyph that reaches the box, in the strip's order, and the box takes what it painted.
+void PaintShared(const std::vector<Placed>& placed, std::size_t which, const QRawFont& raw, double scale, int width,
+                 int rows, Planes& planes) {
+    const Placed& c = placed[which];
+    const int bx = std::max(0, c.Left()), by = std::max(0, c.Top());
+    const int bw = std::min(width, c.Left() + c.stamp->width) - bx;
+    const int bh = std::min(rows, c.Top() + c.stamp->height) - by;
+    if (bw <= 0 || bh <= 0) return;
+    QImage tile(bw, bh, QImage::Format_RGB32);
+    tile.fill(0xFFFFFFFFu);
+    {
+        QPainter painter(&tile);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setPen(QColor(Qt::black));
+        for (const Placed& p : placed) {
+            if (p.stamp->Blank() || p.Left() >= bx + bw || p.Left() + p.stamp->width <= bx || p.Top() >= by + bh ||
+                p.Top() + p.stamp->height <= by)
+                continue;
+            painter.setTransform(QTransform(scale, 0, 0, scale, p.x - bx, p.y - by));
+            painter.drawGlyphRun(QPointF(0, 0), OneGlyph(raw, p.glyph));
+        }
+    }
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) planes.SetInk(bx + x, by + y, InkAt(tile, x, y));
+}
+
+bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows, int width,
+               double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt) {
+    const QFont font = ToQFont(block.font, 96.0);
+    if (font.pixelSize() * scale >= kLargestCachedGlyph || !qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
+        return false;
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) return false;
+    Face& face = FaceFor(font.key().toStdString() + "@" + std::to_string(scale));
+
+    std::vector<Placed> placed;
+    if (!Place(block, lines, top, scale, face, font, raw, placed) || !FindStamps(face, raw, scale, placed))
+        return false;
+    int pad = 1;
+    for (const Placed& p : placed) pad = std::max(pad, (p.stamp->width + kWordBits - 1) / kWordBits + 1);
+    Planes planes(width, rows, pad);
+    std::vector<std::size_t> shared;
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (!placed[i].stamp->Blank() && planes.Put(placed[i])) shared.push_back(i);
+    for (const std::size_t i : shared) PaintShared(placed, i, raw, scale, width, rows, planes);
+    sharedBoxes += shared.size();
+    planes.Pack(out, rowBytes);
+
+    std::call_once(face.checked, [&] {
+        std::vector<unsigned char> byQt(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(rows));
+        paintWithQt(byQt.data());
+        face.trusted = std::memcmp(byQt.data(), out, byQt.size()) == 0;
+    });
+    return face.trusted;
+}
+
+}  // namespace
+
+bool DrawStripWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows,
+                         int width, double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt) {
+    const bool stamped = DrawStrip(block, lines, top, rows, width, scale, out, rowBytes, paintWithQt);
+    ++(stamped ? stampedStrips : stripsLeftToQt);
+    return stamped;
+}
+
+StampCounts StampCountsSoFar() { return {stampedStrips.load(), stripsLeftToQt.load(), sharedBoxes.load()}; }
+
+}  // namespace tavelo::report::pdf
