@@ -108,6 +108,15 @@ public:
         }
     }
 
+    // `count` vertical-0 codes, each a single 1 bit.
+    void PutOnes(std::size_t count) {
+        for (; count > 0;) {
+            const int n = static_cast<int>(std::min<std::size_t>(count, 24));
+            Put(Code{(std::uint32_t{1} << n) - 1, n});
+            count -= static_cast<std::size_t>(n);
+        }
+    }
+
     // The bits put so far, the last byte padded with 0 bits.
     std::uint64_t Finish() {
         const std::uint64_t bits = pos_ * 8 + static_cast<std::uint64_t>(pending_);
@@ -123,7 +132,7 @@ public:
 private:
     std::string& out_;
     std::size_t pos_ = 0;    // bytes stored
-    std::uint64_t acc_ = 0;  // never more than 31 + 13 bits pending
+    std::uint64_t acc_ = 0;  // never more than 31 + 24 bits pending
     int pending_ = 0;
 };
 
@@ -162,10 +171,11 @@ std::uint64_t InkWord(const unsigned char* row, int width, int x) {
 }
 
 // The row's changing elements, the first a change to black, then alternating, followed by three
-// times `width` so that every look-ahead of the coder stays inside. Each word of 64 pixels is
-// compared with itself shifted by one pixel; paper words cost one load.
-void Changes(const unsigned char* row, int width, std::vector<int>& out) {
-    out.clear();
+// times `width` so that every look-ahead of the coder stays inside; written to `out`, which has
+// room for width + 3, and counted. Each word of 64 pixels is compared with itself shifted by one
+// pixel; paper words cost one load.
+std::size_t Changes(const unsigned char* row, int width, int* out) {
+    int* end = out;
     if (row) {
         std::uint64_t before = 0;  // the ink bit of the pixel before the word
         for (int x = 0; x < width; x += 64) {
@@ -175,15 +185,16 @@ void Changes(const unsigned char* row, int width, std::vector<int>& out) {
             before = ink & 1;
             while (changes != 0) {
                 const int at = std::countl_zero(changes);
-                out.push_back(x + at);
+                *end++ = x + at;
                 changes &= ~(std::uint64_t{1} << (63 - at));
             }
         }
     }
-    out.insert(out.end(), 3, width);
+    for (int i = 0; i < 3; ++i) *end++ = width;
+    return static_cast<std::size_t>(end - out);
 }
 
-void EncodeRow(BitWriter& w, const std::vector<int>& ref, const std::vector<int>& cur, int width) {
+void EncodeRow(BitWriter& w, const int* ref, const int* cur, int width) {
     int a0 = -1;
     bool black = false;  // the colour of a0
     std::size_t ic = 0, ir = 0;
@@ -197,6 +208,16 @@ void EncodeRow(BitWriter& w, const std::vector<int>& ref, const std::vector<int>
         if (b2 < a1) {
             w.Put(kPass);
             a0 = b2;
+        } else if (a1 == b1) {
+            // Vertical 0, and again for as long as the next changes stand right below each other
+            // (a glyph's stems), put at once.
+            std::size_t n = 1;
+            while (cur[ic + n - 1] < width && cur[ic + n] == ref[jb + n]) ++n;
+            w.PutOnes(n);
+            a0 = cur[ic + n - 1];
+            ic += n;
+            ir = jb + n;
+            if (n % 2 == 1) black = !black;
         } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
             w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
             a0 = a1;
@@ -220,16 +241,24 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
         throw std::invalid_argument("Group 4: rows do not match the picture's size");
     Group4Piece piece;
     BitWriter w(piece.bytes);
-    std::vector<int> ref, cur;
-    ref.reserve(static_cast<std::size_t>(width) + 3);
-    cur.reserve(static_cast<std::size_t>(width) + 3);
+    std::vector<int> a(static_cast<std::size_t>(width) + 3), b(a.size());
+    int* ref = a.data();
+    int* cur = b.data();
     const auto* data = reinterpret_cast<const unsigned char*>(rows.data());
-    Changes(reference.empty() ? nullptr : reinterpret_cast<const unsigned char*>(reference.data()), width, ref);
+    const auto* above = reference.empty() ? nullptr : reinterpret_cast<const unsigned char*>(reference.data());
+    std::size_t refCount = Changes(above, width, ref);
     for (int y = 0; y < rowCount; ++y) {
-        Changes(data + rowBytes * static_cast<std::size_t>(y), width, cur);
+        const unsigned char* row = data + rowBytes * static_cast<std::size_t>(y);
         w.Reserve(width);
-        EncodeRow(w, ref, cur, width);
-        std::swap(ref, cur);
+        if (above && std::memcmp(row, above, rowBytes) == 0) {
+            // A row like the one above: every change, and the row's end, right below its own.
+            w.PutOnes(refCount - 2);
+        } else {
+            refCount = Changes(row, width, cur);
+            EncodeRow(w, ref, cur, width);
+            std::swap(ref, cur);
+        }
+        above = row;
     }
     if (last) {
         w.Reserve(0);
