@@ -1,6 +1,8 @@
 // CPU time of the PDF export per dense page, on the platform it runs on (the Windows build runs it
 // under Wine): the whole process's user and system time while the export draws and codes its
-// pages on its threads, median of the rounds. A plain program, so that it builds for Windows too.
+// pages on its threads. Each round exports pages of its own text, as a quote would; the first
+// round (fonts opened, glyphs met for the first time) is shown apart from the median of the
+// others. A plain program, so that it builds for Windows too.
 //
 //   export_cpu [pages] [threads] [rounds]     defaults: 100 pages, 4 threads, 5 rounds
 #include "DensePages.h"
@@ -53,11 +55,11 @@ int main(int argc, char** argv) {
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    std::vector<tavelo::report::Page> dense;
-    for (int i = 0; i < pages; ++i) dense.push_back(tavelo::bench::DensePage(i));
-
     std::vector<double> cpu, wall;
-    for (int round = 0; round <= rounds; ++round) {  // round 0 warms the fonts and the caches up
+    double firstCpu = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        std::vector<tavelo::report::Page> dense;
+        for (int i = 0; i < pages; ++i) dense.push_back(tavelo::bench::DensePage(round * pages + i));
         const double cpu0 = ProcessCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
         TQRPDFDocumentFilter filter("");
@@ -67,8 +69,12 @@ int main(int argc, char** argv) {
         for (const tavelo::report::Page& p : dense) filter.AddPage(p);
         filter.Finish();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - wall0;
-        if (round == 0) continue;
-        cpu.push_back((ProcessCpuSeconds() - cpu0) * 1e3 / pages);
+        const double perPage = (ProcessCpuSeconds() - cpu0) * 1e3 / pages;
+        if (round == 0) {
+            firstCpu = perPage;
+            continue;
+        }
+        cpu.push_back(perPage);
         wall.push_back(elapsed.count() * 1e3 / pages);
     }
 #ifdef _WIN32
@@ -78,8 +84,8 @@ int main(int argc, char** argv) {
 #endif
     std::printf(
         "export CPU per dense page, %s: %.2f ms (wall %.2f ms; %d pages, %d threads, median of %d rounds, "
-        "CPU %.2f-%.2f)\n",
+        "CPU %.2f-%.2f; first round %.2f ms)\n",
         platform, Median(cpu), Median(wall), pages, threads, rounds, *std::min_element(cpu.begin(), cpu.end()),
-        *std::max_element(cpu.begin(), cpu.end()));
+        *std::max_element(cpu.begin(), cpu.end()), firstCpu);
     return 0;
 }
