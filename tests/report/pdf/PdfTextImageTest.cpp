@@ -50,12 +50,16 @@ TextBlock Block(RectT rect, ReportFont font, double firstBaseline, double pitch,
     return block;
 }
 
-// Every byte from the blank up, 32 to a line, the five the code page leaves undefined included.
+// Every byte from the blank up, 32 to a line; the five the code page leaves undefined (and DEL)
+// are blanks here and have a picture of their own.
 std::vector<std::string> CodePageLines() {
     std::vector<std::string> lines;
     for (int first = 0x20; first < 0x100; first += 32) {
         std::string line;
-        for (int b = first; b < first + 32; ++b) line += static_cast<char>(b == 0x7F ? ' ' : b);
+        for (int b = first; b < first + 32; ++b) {
+            const bool undefined = b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+            line += static_cast<char>(undefined ? ' ' : b);
+        }
         lines.push_back(line);
     }
     return lines;
@@ -76,6 +80,11 @@ std::map<std::string, TextBlock> Fixture() {
     f["windows-1252-arial-bold"] = Block({100, 100, 1900, 500}, {"Arial", 10, true}, 140, 45, CodePageLines());
     f["windows-1252-times-italic"] =
         Block({100, 100, 1900, 560}, {"Times New Roman", 12, false, true}, 150, 52, CodePageLines());
+    // Bytes that are control characters in Unicode: Windows draws them from another face.
+    f["undefined-bytes"] = Block({100, 100, 1900, 200}, courier, 150, pitch,
+                                 {"a\x81"
+                                  "b\x8D\x8F\x90\x9D\x7F"
+                                  " c"});
     // Off the tenth-of-a-millimetre grid, in a colour, lines crossing the block's edges, a tab.
     TextBlock odd = Block({123.45, 77.7, 1234.5, 300.3}, {"Courier New", 9, false, false, kGreen}, 80.1, 37.3,
                           DenseLines(3, 8, 60));
@@ -199,8 +208,9 @@ TEST(PdfTextImage, TheExportDrawsWhatQtPaints) {
         const MonoImage drawn = RenderTextImage(block);
         const StampCounts after = StampCountsSoFar();
         // Qt fills glyphs larger than its glyph cache takes as outlines, finer than a pixel: those
-        // strips are Qt's; every other strip is stamped.
-        if (name == "large") {
+        // strips are Qt's; so are lines with glyphs of another face. Every other strip is stamped.
+        if (name == "undefined-bytes") {
+        } else if (name == "large") {
             EXPECT_EQ(after.stamped, before.stamped) << name;
             EXPECT_GT(after.leftToQt, before.leftToQt) << name;
         } else {
