@@ -5,7 +5,12 @@
 // others. A plain program, so that it builds for Windows too.
 //
 //   export_cpu [pages] [threads] [rounds]     defaults: 100 pages, 4 threads, 5 rounds
+//
+// A second line splits one thread's work per page: the services picture drawn, and coded in
+// Group 4 (the rest is the page's content, deflate and the file).
+#include "CcittGroup4.h"
 #include "DensePages.h"
+#include "PdfTextImage.h"
 #include "TQRPDFDocumentFilter.h"
 
 #include <QApplication>
@@ -87,5 +92,19 @@ int main(int argc, char** argv) {
         "CPU %.2f-%.2f; first round %.2f ms)\n",
         platform, Median(cpu), Median(wall), pages, threads, rounds, *std::min_element(cpu.begin(), cpu.end()),
         *std::max_element(cpu.begin(), cpu.end()), firstCpu);
+    std::vector<tavelo::report::pdf::MonoImage> pictures;
+    double cpu0 = ProcessCpuSeconds();
+    for (int i = 0; i < pages; ++i) {
+        const tavelo::report::Page page = tavelo::bench::DensePage((rounds + 1) * pages + i);
+        pictures.push_back(tavelo::report::pdf::RenderTextImage(std::get<tavelo::report::TextBlock>(page.ops.back())));
+    }
+    const double draw = (ProcessCpuSeconds() - cpu0) * 1e3 / pages;
+    cpu0 = ProcessCpuSeconds();
+    std::size_t bytes = 0;
+    for (const tavelo::report::pdf::MonoImage& p : pictures)
+        bytes += tavelo::report::pdf::EncodeGroup4(p.bits, p.width, p.height).size();
+    const double code = (ProcessCpuSeconds() - cpu0) * 1e3 / pages;
+    std::printf("  of which, on one thread: picture drawn %.2f ms, Group 4 %.2f ms (%.1f kB) a page\n", draw, code,
+                static_cast<double>(bytes) / pages / 1000.0);
     return 0;
 }

@@ -241,7 +241,11 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
         throw std::invalid_argument("Group 4: rows do not match the picture's size");
     Group4Piece piece;
     BitWriter w(piece.bytes);
-    std::vector<int> a(static_cast<std::size_t>(width) + 3), b(a.size());
+    // Kept by the thread: bands are coded on several threads, and allocation takes a lock of
+    // the whole process (a costly one under Wine).
+    thread_local std::vector<int> a, b;
+    a.resize(static_cast<std::size_t>(width) + 3);
+    b.resize(a.size());
     int* ref = a.data();
     int* cur = b.data();
     const auto* data = reinterpret_cast<const unsigned char*>(rows.data());

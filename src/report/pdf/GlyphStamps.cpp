@@ -287,13 +287,18 @@ bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Place
 // glyph hanging over the picture's left or right edge is put without cutting it.
 class Planes {
 public:
-    Planes(int width, int rows, int pad)
+    // On storage kept by the thread: the export draws strips on several threads, and allocation
+    // takes a lock of the whole process (a costly one under Wine).
+    Planes(int width, int rows, int pad, std::vector<Word>& ink, std::vector<Word>& touch)
         : width_(width),
           rows_(rows),
           pad_(pad),
           words_((width + kWordBits - 1) / kWordBits + 2 * pad),
-          ink_(static_cast<std::size_t>(words_) * static_cast<std::size_t>(rows), 0),
-          touch_(ink_) {}
+          ink_(ink),
+          touch_(touch) {
+        ink_.assign(static_cast<std::size_t>(words_) * static_cast<std::size_t>(rows), 0);
+        touch_.assign(ink_.size(), 0);
+    }
 
     // Puts the stamp; true when it touches a pixel that an earlier glyph touched.
     bool Put(const Placed& p) {
@@ -358,7 +363,8 @@ private:
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(words_) + static_cast<std::size_t>(word);
     }
     int width_, rows_, pad_, words_;
-    std::vector<Word> ink_, touch_;
+    std::vector<Word>& ink_;
+    std::vector<Word>& touch_;
 };
 
 // Where a glyph touches a pixel another glyph touched, the engine's blending decides: Qt paints
@@ -397,13 +403,21 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     if (!raw.isValid()) return false;
     Face& face = FaceFor(font.key().toStdString() + "@" + std::to_string(scale));
 
-    std::vector<Placed> placed;
+    struct Scratch {
+        std::vector<Placed> placed;
+        std::vector<std::size_t> shared;
+        std::vector<Word> ink, touch;
+    };
+    thread_local Scratch scratch;
+    std::vector<Placed>& placed = scratch.placed;
+    placed.clear();
     if (!Place(block, lines, top, scale, face, font, raw, placed) || !FindStamps(face, raw, scale, placed))
         return false;
     int pad = 1;
     for (const Placed& p : placed) pad = std::max(pad, (p.stamp->width + kWordBits - 1) / kWordBits + 1);
-    Planes planes(width, rows, pad);
-    std::vector<std::size_t> shared;
+    Planes planes(width, rows, pad, scratch.ink, scratch.touch);
+    std::vector<std::size_t>& shared = scratch.shared;
+    shared.clear();
     for (std::size_t i = 0; i < placed.size(); ++i)
         if (!placed[i].stamp->Blank() && planes.Put(placed[i])) shared.push_back(i);
     for (const std::size_t i : shared) PaintShared(placed, i, raw, scale, width, rows, planes);
