@@ -286,9 +286,24 @@ std::string JoinGroup4Pieces(const std::vector<Group4Piece>& pieces) {
         if (carried == 0) {
             out.append(p.bytes, 0, whole);
         } else {
-            for (std::size_t i = 0; i < whole; ++i) {
+            // Each byte moves right by `carried` bits, taking the low bits of the one before;
+            // eight bytes at a time as one big-endian word.
+            const std::size_t start = out.size();
+            out.resize(start + whole);
+            char* to = out.data() + start;
+            std::size_t i = 0;
+            for (; i + 8 <= whole; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p.bytes.data() + i, 8);
+                if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+                std::uint64_t moved = std::uint64_t{carry} << 56 | word >> carried;
+                if constexpr (std::endian::native == std::endian::little) moved = __builtin_bswap64(moved);
+                std::memcpy(to + i, &moved, 8);
+                carry = static_cast<unsigned>(word << (8 - carried)) & 0xFF;
+            }
+            for (; i < whole; ++i) {
                 const auto b = static_cast<unsigned char>(p.bytes[i]);
-                out += static_cast<char>((carry | b >> carried) & 0xFF);
+                to[i] = static_cast<char>((carry | b >> carried) & 0xFF);
                 carry = (b << (8 - carried)) & 0xFF;
             }
         }
