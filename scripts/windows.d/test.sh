@@ -38,11 +38,12 @@ WINEPREFIX="$build/wine" wineserver -p </dev/null >/dev/null 2>&1
 status=0
 # Under Wine a window now and then never takes the keys of a loaded machine: a test gets one
 # more try, and the log shows it.
-# The printers are the prefix's, as on Windows the machine's, and each program that asks for them
-# brings the list in line with its CUPS_SERVER: the tests of no printer, whose server leads
-# nowhere, run alone.
-ctest --preset windows -j "$jobs" -LE e2e -E '\.NoPrinter\.' --repeat until-pass:2 || status=1
-ctest --preset windows -R '\.NoPrinter\.' --repeat until-pass:2 || status=1
+# The printers and the default one are the prefix's, as on Windows the machine's, and each program
+# that asks for them brings them in line with its CUPS_SERVER and PRINTER: the tests of no
+# printer (their server leads nowhere) and of a default printer without A4 run alone.
+alone='\.(NoPrinter|LetterPrinter)\.'
+ctest --preset windows -j "$jobs" -LE e2e -E "$alone" --repeat until-pass:2 || status=1
+ctest --preset windows -R "$alone" --repeat until-pass:2 || status=1
 ctest --preset windows -L e2e --repeat until-pass:2 || status=1
 [ $status = 0 ] && echo "All Windows tests passed." || echo "Some Windows tests failed." >&2
 exit $status
