@@ -7,6 +7,7 @@
 #include "Form.h"
 #include "QtText.h"
 #include "StartupInfo.h"
+#include "WayOut.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -59,6 +60,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     exeName_ = tavelo::FromQString(QFileInfo(file).fileName());
     title_ = tavelo::TitleFromProgramFile(exeName_);
     setApplicationName(tavelo::ToQString(title_));
+    // Qt says so as the session ends (on Windows, just before the system ends the process): work
+    // under way stops first, without a word.
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { tavelo::LeaveNow(); });
 }
 
 TApplication::~TApplication() {

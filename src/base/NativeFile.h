@@ -3,6 +3,7 @@
 // NativeFilePosix.cpp and NativeFileWindows.cpp. Paths are the system's own; errors are the
 // system's codes (errno, or GetLastError on Windows) or one of ours below, which ReasonText
 // turns into its text.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,10 @@ inline constexpr Handle kNoHandle = -1;
 // Reasons of our own, beside the system's codes (which are never negative).
 inline constexpr int kForeignName = -2;  // another user's link or file in a folder open to all
 inline constexpr int kBusy = -3;         // another program is rewriting the file
+inline constexpr int kCancelled = -4;    // the thread's wait handler gave a slow write up
+inline constexpr int kTooSlow = -5;      // a pipe or device used up kSlowTargetAllowance
+// The time a pipe or device may keep a whole document waiting, over all its waits.
+inline constexpr std::chrono::milliseconds kSlowTargetAllowance{60000};
 
 enum class TargetKind {
     Missing,      // nothing there yet
@@ -62,8 +67,11 @@ void Remove(Temp& temp) noexcept;
 // Tests only: named temporary files even where unnamed ones are possible.
 void AllowUnnamedTemps(bool allow);
 
-// All of `bytes`; a slow reader of a pipe is waited for a while, not for ever.
-int WriteAll(Handle handle, std::string_view bytes);
+// All of `bytes`. A slow reader of a pipe is waited for a while, not for ever: ETIMEDOUT when it
+// takes nothing for 10 s, kTooSlow once the waits have used up `waitLeft` (which they count down;
+// none without it). While waiting, the thread's wait handler is asked every few tenths of a
+// second (Waiting.h): kCancelled when it gives up.
+int WriteAll(Handle handle, std::string_view bytes, std::chrono::milliseconds* waitLeft = nullptr);
 // `bytes` at `offset` of a file; `written` tells how many reached it, also on an error.
 int WriteAt(Handle handle, std::uint64_t offset, std::string_view bytes, std::size_t& written);
 // The whole content of a file that was opened for reading too.

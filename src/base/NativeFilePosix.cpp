@@ -1,6 +1,7 @@
 #include "NativeFile.h"
 
 #include "AnsiText.h"
+#include "Waiting.h"
 
 #include <atomic>
 #include <cerrno>
@@ -401,7 +402,33 @@ void Remove(Temp& temp) noexcept {
 
 void AllowUnnamedTemps(bool allow) { unnamedAllowed.store(allow); }
 
-int WriteAll(Handle handle, std::string_view bytes) {
+namespace {
+
+// Waits until the pipe or device takes bytes again, in slices, so that the thread's own work
+// (Cancel) is heard meanwhile. 0 once it is writable.
+int AwaitWritable(int fd, std::chrono::milliseconds* waitLeft) {
+    using std::chrono::milliseconds;
+    milliseconds stalled{0};
+    for (;;) {
+        if (stalled >= milliseconds{kStallMs}) return ETIMEDOUT;
+        if (waitLeft != nullptr && *waitLeft <= milliseconds{0}) return kTooSlow;
+        milliseconds slice{kWaitSliceMs};
+        if (waitLeft != nullptr) slice = std::min(slice, *waitLeft);
+        const auto start = std::chrono::steady_clock::now();
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(slice.count()));
+        if (ready < 0 && errno != EINTR) return errno;
+        const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+        if (waitLeft != nullptr) *waitLeft -= waited;
+        stalled += waited;
+        if (!KeepWaiting()) return kCancelled;
+        if (ready > 0) return 0;
+    }
+}
+
+}  // namespace
+
+int WriteAll(Handle handle, std::string_view bytes, std::chrono::milliseconds* waitLeft) {
     const int fd = static_cast<int>(handle);
     while (!bytes.empty()) {
         const ssize_t n = Sys(Call::Write, [&] { return ::write(fd, bytes.data(), bytes.size()); });
@@ -411,10 +438,7 @@ int WriteAll(Handle handle, std::string_view bytes) {
         }
         if (n == 0) return EIO;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, kStallMs);
-        if (ready == 0) return ETIMEDOUT;
-        if (ready < 0 && errno != EINTR) return errno;
+        if (const int error = AwaitWritable(fd, waitLeft)) return error;
     }
     return 0;
 }
@@ -495,6 +519,10 @@ bool Refused(int error) { return error == EACCES || error == EPERM || error == E
 std::string ReasonText(int error) {
     if (error == kForeignName) return "It is another user's link or file in a folder that every user may write to";
     if (error == kBusy) return "Another program is rewriting the file";
+    if (error == kCancelled) return "The export was cancelled";
+    if (error == kTooSlow)
+        return "It did not take the whole document within " + std::to_string(kSlowTargetAllowance.count() / 1000) +
+               " seconds";
     return std::generic_category().message(error);
 }
 

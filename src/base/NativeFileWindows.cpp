@@ -292,7 +292,9 @@ void Remove(Temp& temp) noexcept {
 
 void AllowUnnamedTemps(bool) {}
 
-int WriteAll(Handle handle, std::string_view bytes) {
+// A pipe's or device's write waits here as long as its reader lets it: the stall limit, the
+// allowance and the wait handler are the POSIX side's, where writes need not block.
+int WriteAll(Handle handle, std::string_view bytes, std::chrono::milliseconds*) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
@@ -390,6 +392,10 @@ bool Refused(int error) { return error == ERROR_ACCESS_DENIED || error == ERROR_
 std::string ReasonText(int error) {
     if (error == kForeignName) return "It is another user's link or file in a folder that every user may write to";
     if (error == kBusy) return "Another program is rewriting the file";
+    if (error == kCancelled) return "The export was cancelled";
+    if (error == kTooSlow)
+        return "It did not take the whole document within " + std::to_string(kSlowTargetAllowance.count() / 1000) +
+               " seconds";
     char* text = nullptr;
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

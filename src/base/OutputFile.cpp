@@ -90,7 +90,10 @@ void OutputFile::Send(std::string_view bytes) {
         return;
     }
     const native::Handle handle = way_ == Way::Replace ? temp_.handle : target_.handle;
-    if (const int error = native::WriteAll(handle, bytes)) {
+    // A pipe or device may keep the document waiting only so long in all; a file's writes do
+    // not wait.
+    std::chrono::milliseconds* waitLeft = way_ == Way::Direct ? &directWaitLeft_ : nullptr;
+    if (const int error = native::WriteAll(handle, bytes, waitLeft)) {
         if (!MoveInPlace(error)) Fail(error);
         staged_.append(bytes);
         return;

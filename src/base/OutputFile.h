@@ -64,6 +64,7 @@ private:
     std::string staged_;      // the document, for a rewrite in place
     std::uint64_t sent_ = 0;  // bytes written whole to the temporary file
     bool open_ = false;
+    std::chrono::milliseconds directWaitLeft_ = native::kSlowTargetAllowance;
 };
 
 // The path made absolute and normalised, as messages show it.

@@ -11,7 +11,8 @@ sample="$TAVELO_SOURCE/examples/handoff"
 work=$(mktemp -d)
 pid=""
 # A program left running by a failed case would hold the hand-off files (and the test's output).
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+reader=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$reader" ] && kill "$reader" 2>/dev/null; rm -rf "$work"' EXIT
 
 rm -rf "$handoff"
 mkdir -p "$handoff"
@@ -335,6 +336,67 @@ dangling-link | dangling-link-cancel | dangling-link-kill)
     [ "$(ls -A "$work/made")" = real.pdf ] || fail "in the link's folder: $(ls -A "$work/made")"
   else
     [ -z "$(ls -A "$work/made")" ] || fail "left where the link points: $(ls -A "$work/made")"
+  fi
+  ;;
+xserver-lost)
+  # The X server goes away during an export: Qt ends the program (status 1) while the PDF's
+  # drawing threads are at work. No crash, the old PDF whole, nothing left beside it.
+  long_table 40000
+  printf old > "$work/q.pdf"
+  quote_ini S q.pdf
+  source "$TAVELO_SOURCE/scripts/xserver.sh"
+  outer=$DISPLAY
+  TAVELO_USE_DISPLAY=0 start_xserver || fail "no X server of its own"
+  trap 'stop_xserver; [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+  run
+  close_preview_when_idle "$(preview)"
+  wait_window '^Exporting Progress$' 30 >/dev/null
+  sleep 0.5
+  stop_xserver
+  export DISPLAY=$outer
+  wait_exit $pid 30
+  [ "$RC" = 1 ] || fail "exit code $RC, expected 1 (Qt's, for a lost display)"
+  left=$(ls -A "$work" | grep -vx stderr | tr '\n' ' ')
+  [ "$left" = "q.pdf " ] || fail "left behind: $left"
+  [ "$(cat "$work/q.pdf")" = old ] || fail "the old PDF was touched"
+  ;;
+slow-pipe-cancel | slow-pipe-escape | slow-pipe-too-slow)
+  # The target is a pipe whose reader takes 4 kB every 8 s, so that the writes wait on it.
+  long_table 3000
+  quote_ini S q.pdf
+  mkfifo "$work/q.pdf"
+  (
+    exec 3<"$work/q.pdf"
+    while :; do
+      dd bs=4096 count=1 <&3 2>/dev/null >"$work/chunk"
+      [ -s "$work/chunk" ] || break
+      sleep 8
+    done
+  ) &
+  reader=$!
+  run
+  close_preview_when_idle "$(preview)"
+  progress=$(wait_window '^Exporting Progress$' 30)
+  if [ "$case_name" = slow-pipe-too-slow ]; then
+    # A pipe or device that has kept the document waiting 60 s in all is an error.
+    wait_window '^Orcamentotavelo$' 150 >/dev/null
+    text=$(box_text)
+    grep -qF "Cannot create file \"$work/q.pdf\". It did not take the whole document within 60 seconds" <<<"$text" ||
+      fail "box text: $text"
+    confirm_box
+    close_main
+    expect_exit 0
+  else
+    sleep 3  # the writes wait on the reader by now
+    key=Return; [ "$case_name" = slow-pipe-escape ] && key=Escape
+    start=$(date +%s)
+    press "$progress" $key
+    # Heard at once, not when the reader has taken the next 64 kB (two minutes): the bound is
+    # generous for a loaded machine.
+    wait_exit $pid 30
+    [ "$RC" = 0 ] || fail "exit code $RC, expected 0"
+    echo "heard $key after $(( $(date +%s) - start )) s"
+    no_window '^Orcamentotavelo$' || fail "a cancelled export showed a box"
   fi
   ;;
 start-max)

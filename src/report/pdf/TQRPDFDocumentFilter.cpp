@@ -7,6 +7,7 @@
 #include "PdfObjectWriter.h"
 #include "PdfPageContent.h"
 #include "PdfTextImage.h"
+#include "WayOut.h"
 #include "WorkerPool.h"
 
 #include <deque>
@@ -85,6 +86,9 @@ struct TQRPDFDocumentFilter::Impl {
     MemorySink memory;
     std::unique_ptr<ObjectWriter> writer;
     std::unique_ptr<WorkerPool> pool;
+    // From Start to the end of the output: the pool and the file are stopped on any way out.
+    std::optional<WayOutGuard> wayOut;
+    bool drawnHere = false;  // a band drawn on the calling thread in this output
     FontResources fonts;
     std::deque<PendingPage> pending;
     std::vector<int> pageObjects;
@@ -98,6 +102,7 @@ struct TQRPDFDocumentFilter::Impl {
 };
 
 void TQRPDFDocumentFilter::Impl::Reset() noexcept {
+    wayOut.reset();
     pending.clear();  // the pool drops or finishes the pictures; their futures go unread
     pool.reset();
     writer.reset();
@@ -233,6 +238,8 @@ void TQRPDFDocumentFilter::Start(double paperWidthTenths, double paperHeightTent
     d.created = d.date ? *d.date : LocalNow();
     d.writer = std::make_unique<ObjectWriter>(*sink);
     d.pool = std::make_unique<WorkerPool>(d.threads > 0 ? d.threads : WorkerPool::DefaultThreads());
+    d.wayOut.emplace([&d] { d.Reset(); });
+    d.drawnHere = false;
     d.started = true;
     try {
         d.writer->WriteHeader();
@@ -265,6 +272,16 @@ void TQRPDFDocumentFilter::AddPage(const Page& page) {
         const auto shared = std::make_shared<const TextBlock>(*block);
         for (int top = 0; top < size.height; top += kBandRows) {
             const bool last = top + kBandRows >= size.height;
+            if (!d.drawnHere) {
+                // The export's first band is drawn here, so the painting's static objects exist
+                // before the threads draw, and exit() stops the threads before it destroys them.
+                std::promise<Group4Piece> band;
+                band.set_value(CodeBand(*shared, top, last));
+                image.bands.push_back(band.get_future());
+                LeaveBeforeStaticsMadeUntilNow();
+                d.drawnHere = true;
+                continue;
+            }
             image.bands.push_back(d.pool->Run([shared, top, last] { return CodeBand(*shared, top, last); }));
         }
     }
@@ -301,6 +318,7 @@ void TQRPDFDocumentFilter::Finish() {
     d.writer.reset();
     d.started = false;
     d.finished = true;
+    d.wayOut.reset();
 }
 
 void TQRPDFDocumentFilter::Abort() noexcept {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -443,6 +445,32 @@ INSTANTIATE_TEST_SUITE_P(PdfDocumentFilter, KilledExport,
                                            KillCase{"TermNamed", SIGTERM, false}, KillCase{"IntNamed", SIGINT, false},
                                            KillCase{"HupNamed", SIGHUP, false}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The process leaving by exit() in the middle of an export (Qt's way out when the display goes):
+// the drawing threads stop before the static objects that they use are destroyed, and the
+// temporary file goes.
+TEST(PdfDocumentFilter, LeavingByExitStopsTheDrawingAndLeavesTheOldFile) {
+    ScratchDir dir;
+    WriteFile(dir / "q.pdf", "old");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The test's application object, made before the fork, cannot be ended in the child: the
+        // child ends once exit() has destroyed what the export made.
+        std::atexit([] { ::_exit(7); });
+        tavelo::native::AllowUnnamedTemps(false);
+        TQRPDFDocumentFilter filter(dir / "q.pdf");
+        filter.SetWorkerThreads(3);
+        filter.Start(2100, 2970, ReportFont{});
+        for (int i = 0; i < 4; ++i) filter.AddPage(QuotePage(i == 0));  // all still being drawn
+        std::exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "status " << status;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"q.pdf"});
+    EXPECT_EQ(ReadFile(dir / "q.pdf"), "old");
+}
 
 }  // namespace
 
