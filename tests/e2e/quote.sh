@@ -399,6 +399,23 @@ slow-pipe-cancel | slow-pipe-escape | slow-pipe-too-slow)
     no_window '^Orcamentotavelo$' || fail "a cancelled export showed a box"
   fi
   ;;
+session-end)
+  # Windows: the session ends during an export. The drawing stops and the temporary goes before
+  # the system ends the program: no crash, the old PDF whole, nothing left beside it.
+  long_table 40000
+  printf old > "$work/q.pdf"
+  quote_ini S q.pdf
+  run
+  close_preview_when_idle "$(preview)"
+  wait_window '^Exporting Progress$' 30 >/dev/null
+  sleep 0.5
+  "${run_prefix[@]}" wineboot --end-session </dev/null >/dev/null 2>&1 || true
+  wait_exit $pid 60  # Wine ends it once the windows have been told
+  ! grep -qi "page fault\|unhandled exception" "$work/stderr" || fail "it crashed: $(cat "$work/stderr")"
+  left=$(ls -A "$work" | grep -vx stderr | tr '\n' ' ')
+  [ "$left" = "q.pdf " ] || fail "left behind: $left"
+  [ "$(cat "$work/q.pdf")" = old ] || fail "the old PDF was touched"
+  ;;
 start-max)
   # Windows: started as "start /max" does, the main window opens maximised when the loop starts.
   quote_ini N x.pdf  # and no table: the job fails and the main window stays
