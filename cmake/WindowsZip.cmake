@@ -1,7 +1,9 @@
 # cmake -P: lays out the program folder and packs it. FILES go beside the program, PLUGINS
-# (folder=file) into their folders; the executables are stripped.
+# (folder=file) into their folders, NOTICES (path=file: the read-me, the licences) to their
+# paths; the executables are stripped.
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" PLUGINS "${PLUGINS}")
+string(REPLACE "|" ";" NOTICES "${NOTICES}")
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
 foreach(file IN LISTS FILES)
@@ -12,6 +14,13 @@ foreach(entry IN LISTS PLUGINS)
   list(GET entry 0 folder)
   list(GET entry 1 file)
   file(COPY "${file}" DESTINATION "${STAGE}/${folder}")
+endforeach()
+foreach(entry IN LISTS NOTICES)
+  string(REGEX MATCH "^[^=]*" path "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
+  get_filename_component(dir "${STAGE}/${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  file(COPY_FILE "${file}" "${STAGE}/${path}")
 endforeach()
 file(GLOB_RECURSE binaries "${STAGE}/*.exe" "${STAGE}/*.dll")
 foreach(binary IN LISTS binaries)

@@ -53,18 +53,32 @@ win_ensure_deb_src() {
   "${win_sudo[@]}" apt-get update -qq
 }
 
-# Qt for Windows, configured for what the program and its tests use and nothing else.
+# Qt for Windows, configured for what the program and its tests use and nothing else: a cold
+# build on a small CI machine is most of the run, so every part the program never calls goes.
 win_qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo none)
 win_qt_features=(
   -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF
   -DFEATURE_network=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF -DFEATURE_pkg_config=OFF -DFEATURE_system_zlib=OFF
-  -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
-  -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_png=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
   # DirectWrite needs direct2d itself; only the direct2d platform plugin goes.
   -DFEATURE_direct2d1_1=OFF
   # The source package has no wintab headers.
   -DFEATURE_tabletevent=OFF
+  # Windows draws text with DirectWrite and GDI: FreeType (and with it the offscreen platform,
+  # which the tests do not use on Windows) is not needed.
+  -DFEATURE_freetype=OFF
+  # The preview is the program's own widget: no graphics view, no Qt print preview.
+  -DFEATURE_graphicsview=OFF
+  # Widgets, dialogs, styles and text formats that nothing here shows or writes.
+  -DFEATURE_style_fusion=OFF -DFEATURE_mdiarea=OFF -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_keysequenceedit=OFF -DFEATURE_undoview=OFF -DFEATURE_splashscreen=OFF
+  -DFEATURE_columnview=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_toolbox=OFF -DFEATURE_datawidgetmapper=OFF -DFEATURE_errormessage=OFF
+  -DFEATURE_systemtrayicon=OFF -DFEATURE_undocommand=OFF -DFEATURE_textodfwriter=OFF
+  -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
 )
 
 win_qt_prefix() {
@@ -80,30 +94,52 @@ win_once() {
   local name=$1 prefix=$2 builder=$3
   [ -f "$prefix/.complete" ] && return 0
   mkdir -p "$win_cache"
-  exec 8>"$win_cache/$name.lock"
-  flock 8
+  local lock="$win_cache/$name.lock"
+  exec 8>>"$lock"
+  if ! flock -n 8; then
+    # Another build holds it (minutes for Qt): say whose, and how long this one waited.
+    local t0=$SECONDS
+    win_log "waiting for another build of $name into the cache to finish: $(cat "$lock.owner" 2>/dev/null || echo "lock $lock")"
+    flock 8
+    win_log "$name: the other build ended after $((SECONDS - t0)) s of waiting"
+  fi
   if [ ! -f "$prefix/.complete" ]; then
+    echo "pid $$ ($root), building $prefix since $(date -u '+%H:%M UTC')" >"$lock.owner"
     # Called plainly, so that the scripts' errexit stops a failing builder before the mark.
     "$builder" "$prefix"
     touch "$prefix/.complete"
+    rm -f "$lock.owner"
   fi
   exec 8>&-
+}
+
+# The configure line of the cached Qt, also written into its source notice.
+win_qt_settings=(
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_TOOLS_BY_DEFAULT=OFF
+  "${win_qt_features[@]}"
+)
+
+# The Debian source package of the host's Qt, downloaded once into the cache: prints its .dsc.
+win_qt_source() {
+  local srcdir="$win_cache/src" dsc
+  mkdir -p "$srcdir"
+  dsc=$(ls "$srcdir"/qt6-base_*.dsc 2>/dev/null | grep -F "_${win_qt_version#*:}.dsc" || true)
+  if [ -z "$dsc" ]; then
+    win_ensure_deb_src
+    (cd "$srcdir" && apt-get source --download-only -qq -o APT::Sandbox::User=root "qt6-base=$win_qt_version") >&2 ||
+      return 1
+    dsc=$(ls "$srcdir"/qt6-base_*.dsc | grep -F "_${win_qt_version#*:}.dsc") || return 1
+  fi
+  echo "$dsc"
 }
 
 win_build_qt() {
   local prefix=$1
   local t0=$SECONDS
   win_log "building Qt $win_qt_version for Windows into $prefix (once; -j$win_jobs)"
-  local srcdir="$win_cache/src"
-  mkdir -p "$srcdir"
   local dsc
-  dsc=$(ls "$srcdir"/qt6-base_*.dsc 2>/dev/null | grep -F "_${win_qt_version#*:}.dsc" || true)
-  if [ -z "$dsc" ]; then
-    win_ensure_deb_src
-    (cd "$srcdir" && apt-get source --download-only -qq -o APT::Sandbox::User=root "qt6-base=$win_qt_version") ||
-      return 1
-    dsc=$(ls "$srcdir"/qt6-base_*.dsc | grep -F "_${win_qt_version#*:}.dsc") || return 1
-  fi
+  dsc=$(win_qt_source) || return 1
   local work="$prefix.build"
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
@@ -114,22 +150,80 @@ win_build_qt() {
     cmake -S "$work/qtbase" -B "$work/build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
       -DCMAKE_INSTALL_PREFIX="$prefix" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-      "${win_qt_features[@]}" >"$work/configure.log" 2>&1 \
+      "${win_qt_settings[@]}" >"$work/configure.log" 2>&1 \
       || { tail -40 "$work/configure.log" >&2; exit 1; }
+    win_log "Qt configured after $((SECONDS - t0)) s"
     cmake --build "$work/build" -j "$win_jobs" >"$work/build.log" 2>&1 \
       || { grep -B2 -A10 -m5 'error' "$work/build.log" >&2; tail -20 "$work/build.log" >&2; exit 1; }
     cmake --install "$work/build" --strip >"$work/install.log" 2>&1 \
       || { tail -20 "$work/install.log" >&2; exit 1; }
   ) || return 1
   rm -rf "$work"
+  win_qt_notices "$prefix"
   win_log "Qt built in $((SECONDS - t0)) s"
 }
 
-win_qt() { win_once qt "$(win_qt_prefix)" win_build_qt; }
+# What the zip must carry beside Qt's DLLs: Qt's licence texts, the Debian copyright file of the
+# source package (it lists the libraries bundled into Qt too) and where that exact source is.
+# Made from the cached source package; written whole or not at all.
+win_qt_notices() {
+  local prefix=$1 dsc
+  [ -f "$prefix/licenses/SOURCE.txt" ] && return 0
+  dsc=$(win_qt_source) || return 1
+  local dir srcdir
+  srcdir=$(dirname "$dsc")
+  dir=$(mktemp -d "$prefix/licenses.XXXXXX")
+  local orig debian
+  orig=$(ls "$srcdir"/qt6-base_"$(echo "${win_qt_version#*:}" | sed 's/-[^-]*$//')".orig.tar.*)
+  debian=$(ls "$srcdir"/qt6-base_"${win_qt_version#*:}".debian.tar.*)
+  tar -xOf "$orig" --wildcards '*/LICENSES/LGPL-3.0-only.txt' >"$dir/LGPL-3.0-only.txt"
+  tar -xOf "$orig" --wildcards '*/LICENSES/GPL-3.0-only.txt' >"$dir/GPL-3.0-only.txt"
+  tar -xOf "$debian" debian/copyright >"$dir/copyright.txt"
+  local f
+  {
+    echo "Qt ${win_qt_version#*:} (qtbase) for Windows"
+    echo
+    echo "Licence: GNU Lesser General Public License version 3 (LGPL-3.0-only.txt), which adds"
+    echo "permissions to the GNU General Public License version 3 (GPL-3.0-only.txt). The copyright"
+    echo "holders and licences of Qt and of the libraries built into it: copyright.txt (Debian's)."
+    echo "The Qt DLLs are used unmodified and may be replaced by compatible builds."
+    echo
+    echo "Corresponding source: the Debian source package qt6-base, version $win_qt_version"
+    echo "(Debian 12 "bookworm", main), with Debian's patches and no other change:"
+    for f in "$dsc" "$orig" "$debian"; do
+      echo "  $(basename "$f")  sha256 $(sha256sum "$f" | cut -d' ' -f1)"
+    done
+    echo "It is in Debian's archive (https://deb.debian.org/debian/pool/main/q/qt6-base/ while"
+    echo "bookworm is current, and always at https://snapshot.debian.org/package/qt6-base/$win_qt_version/);"
+    echo "on Debian: apt-get source qt6-base=$win_qt_version"
+    echo
+    echo "Built with Debian's $win_triple-g++-posix (gcc-mingw-w64-x86-64-posix"
+    echo "$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null)), host tools from Debian's qt6-base-dev, configured as:"
+    echo "  cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE=mingw-w64.cmake -DQT_HOST_PATH=/usr"
+    echo "${win_qt_settings[*]}" | fold -s -w 94 | sed 's/^/    /; s/ *$//'
+    echo "then cmake --build and cmake --install --strip."
+    echo
+    echo "mingw-w64.cmake:"
+    sed 's/^/  /' "$win_toolchain"
+  } >"$dir/SOURCE.txt"
+  chmod 755 "$dir"
+  rm -rf "$prefix/licenses"
+  mv "$dir" "$prefix/licenses"
+}
+
+win_qt() {
+  local prefix
+  prefix=$(win_qt_prefix)
+  win_once qt "$prefix" win_build_qt
+  # A prefix cached before the notices were part of it gets them now, under the same lock.
+  if [ ! -f "$prefix/licenses/SOURCE.txt" ]; then
+    exec 8>>"$win_cache/qt.lock"
+    flock 8
+    win_qt_notices "$prefix"
+    exec 8>&-
+  fi
+}
 
 win_gtest_prefix() {
   local v
