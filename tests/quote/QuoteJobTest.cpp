@@ -121,9 +121,11 @@ TEST_F(QuoteJob, RecipientAndQuoteNumberAsTheFileHasThem) {
 }
 
 struct TelephoneCase {
+    const char* name;
     const char* count;
     const char* extra;
     const char* caption;
+    friend void PrintTo(const TelephoneCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Telephones : public QuoteJob, public ::testing::WithParamInterface<TelephoneCase> {};
@@ -140,18 +142,20 @@ TEST_P(Telephones, OneLinePerEntryEndedByACarriageReturn) {
     EXPECT_EQ(Caption(Form().QRLabel14), GetParam().caption);
 }
 
+const char kTwoLines[] = "Fone: (41) 1111-1111 - E-mail: um@x.br\rFone: (42) 2222-2222 - E-mail: dois@x.br\r";
+const char kOneLine[] = "Fone: (41) 1111-1111 - E-mail: um@x.br\r";
+
 INSTANTIATE_TEST_SUITE_P(
     QuoteJob, Telephones,
-    ::testing::Values(
-        TelephoneCase{"2", "", "Fone: (41) 1111-1111 - E-mail: um@x.br\rFone: (42) 2222-2222 - E-mail: dois@x.br\r"},
-        TelephoneCase{"1", "", "Fone: (41) 1111-1111 - E-mail: um@x.br\r"}, TelephoneCase{"0", "", ""},
-        TelephoneCase{"-1", "", ""}, TelephoneCase{"abc", "", ""},
-        // Entries past what the label can ever print are not read: at most two lines fit.
-        TelephoneCase{"3", "", "Fone: (41) 1111-1111 - E-mail: um@x.br\rFone: (42) 2222-2222 - E-mail: dois@x.br\r"},
-        TelephoneCase{"2147483647", "",
-                      "Fone: (41) 1111-1111 - E-mail: um@x.br\rFone: (42) 2222-2222 - E-mail: dois@x.br\r"},
-        // The first section of a name wins; [Destinatario1] is not entry 1.
-        TelephoneCase{"1", "[Destinatario1]\r\nDDD=99\r\n", "Fone: (41) 1111-1111 - E-mail: um@x.br\r"}));
+    ::testing::Values(TelephoneCase{"Two", "2", "", kTwoLines}, TelephoneCase{"One", "1", "", kOneLine},
+                      TelephoneCase{"Zero", "0", "", ""}, TelephoneCase{"Negative", "-1", "", ""},
+                      TelephoneCase{"NotANumber", "abc", "", ""},
+                      // Entries past what the label can ever print are not read: at most two lines fit.
+                      TelephoneCase{"ThreeReadsTwo", "3", "", kTwoLines},
+                      TelephoneCase{"IntMaxReadsTwo", "2147483647", "", kTwoLines},
+                      // The first section of a name wins; [Destinatario1] is not entry 1.
+                      TelephoneCase{"Destinatario1IsNotEntry1", "1", "[Destinatario1]\r\nDDD=99\r\n", kOneLine}),
+    [](const ::testing::TestParamInfo<TelephoneCase>& c) { return std::string(c.param.name); });
 
 TEST_F(QuoteJob, AnEntryWithoutItsSectionPrintsEmptyValues) {
     WriteServices("x");
