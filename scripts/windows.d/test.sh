@@ -42,8 +42,9 @@ status=0
 # that asks for them brings them in line with its CUPS_SERVER and PRINTER: the tests of no
 # printer (their server leads nowhere) and of a default printer without A4 run alone.
 alone='\.(NoPrinter|LetterPrinter)\.'
-ctest --preset windows -j "$jobs" -LE e2e -E "$alone" --repeat until-pass:2 || status=1
-ctest --preset windows -R "$alone" --repeat until-pass:2 || status=1
-ctest --preset windows -L e2e --repeat until-pass:2 || status=1
-[ $status = 0 ] && echo "All Windows tests passed." || echo "Some Windows tests failed." >&2
+ctest --preset windows -j "$jobs" -LE e2e -E "$alone" --repeat until-pass:2 --output-junit "$build/ctest-unit.junit.xml" || status=1
+ctest --preset windows -R "$alone" --repeat until-pass:2 --output-junit "$build/ctest-alone.junit.xml" || status=1
+ctest --preset windows -L e2e --repeat until-pass:2 --output-junit "$build/ctest-e2e.junit.xml" || status=1
+"$root/tests/support/ctest-skips" Windows "$build"/ctest-{unit,alone,e2e}.junit.xml
+[ $status = 0 ] && echo "All Windows tests that ran passed." || echo "Some Windows tests failed." >&2
 exit $status
