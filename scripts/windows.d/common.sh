@@ -88,27 +88,32 @@ win_qt_prefix() {
   echo "$win_cache/qt-$v-mingw$(win_compiler_version)-$k"
 }
 
+# Takes the cache's NAME lock on fd 8. Another build holding it may take minutes (Qt): say whose
+# build it is, and how long this one waited.
+win_lock() {
+  local name=$1 lock="$win_cache/$1.lock"
+  mkdir -p "$win_cache"
+  exec 8>>"$lock"
+  if ! flock -n 8; then
+    local t0=$SECONDS
+    win_log "waiting for another build in the cache to release $lock: $(cat "$lock.owner" 2>/dev/null || echo "its owner is unknown")"
+    flock 8
+    win_log "$name: the other build released the lock after $((SECONDS - t0)) s"
+  fi
+}
+
 # Builds into a cache prefix once: `win_once NAME PREFIX BUILDER` runs BUILDER PREFIX under the
 # cache's NAME lock unless PREFIX is complete, then marks it complete. Runs side by side wait.
 win_once() {
   local name=$1 prefix=$2 builder=$3
   [ -f "$prefix/.complete" ] && return 0
-  mkdir -p "$win_cache"
-  local lock="$win_cache/$name.lock"
-  exec 8>>"$lock"
-  if ! flock -n 8; then
-    # Another build holds it (minutes for Qt): say whose, and how long this one waited.
-    local t0=$SECONDS
-    win_log "waiting for another build of $name into the cache to finish: $(cat "$lock.owner" 2>/dev/null || echo "lock $lock")"
-    flock 8
-    win_log "$name: the other build ended after $((SECONDS - t0)) s of waiting"
-  fi
+  win_lock "$name"
   if [ ! -f "$prefix/.complete" ]; then
-    echo "pid $$ ($root), building $prefix since $(date -u '+%H:%M UTC')" >"$lock.owner"
+    echo "pid $$ ($root) building $prefix since $(date -u '+%H:%M UTC')" >"$win_cache/$name.lock.owner"
     # Called plainly, so that the scripts' errexit stops a failing builder before the mark.
     "$builder" "$prefix"
     touch "$prefix/.complete"
-    rm -f "$lock.owner"
+    rm -f "$win_cache/$name.lock.owner"
   fi
   exec 8>&-
 }
@@ -218,8 +223,7 @@ win_qt() {
   win_once qt "$prefix" win_build_qt
   # A prefix cached before the notices were part of it gets them now, under the same lock.
   if [ ! -f "$prefix/licenses/SOURCE.txt" ]; then
-    exec 8>>"$win_cache/qt.lock"
-    flock 8
+    win_lock qt
     win_qt_notices "$prefix"
     exec 8>&-
   fi
