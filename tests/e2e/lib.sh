@@ -16,8 +16,18 @@ if [ "${TAVELO_WINDOWS:-0}" = 1 ]; then path_sep='\'; fi
 wait_window() {
   local id
   id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1)
-  [ -n "$id" ] || fail "no visible window titled /$1/ within ${2:-20} s"
+  [ -n "$id" ] || fail "no visible window titled /$1/ within ${2:-20} s (visible: $(visible_titles))"
   echo "$id"
+}
+
+# visible_titles: the titles of the visible windows, for a failure's message.
+visible_titles() {
+  local w name names=()
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    name=$(xdotool getwindowname "$w" 2>/dev/null) || continue
+    [ -n "$name" ] && names+=("\"$name\"")
+  done
+  [ ${#names[@]} -gt 0 ] && echo "${names[*]}" || echo none
 }
 
 # no_window TITLE-REGEX: succeeds when no visible window has that title.
@@ -51,7 +61,7 @@ wait_exit() {
   while kill -0 "$pid" 2>/dev/null; do
     sleep 0.1
     i=$((i + 1))
-    [ $i -lt $((limit * 10)) ] || { kill "$pid" 2>/dev/null; fail "process $pid still running after $limit s"; }
+    [ $i -lt $((limit * 10)) ] || { kill "$pid" 2>/dev/null; fail "process $pid still running after $limit s (visible: $(visible_titles))"; }
   done
   RC=0
   wait "$pid" || RC=$?
