@@ -61,7 +61,7 @@ wait_exit() {
   while kill -0 "$pid" 2>/dev/null; do
     sleep 0.1
     i=$((i + 1))
-    [ $i -lt $((limit * 10)) ] || { kill "$pid" 2>/dev/null; fail "process $pid still running after $limit s (visible: $(visible_titles))"; }
+    [ $i -lt $((limit * 10)) ] || { local seen; seen=$(visible_titles); kill "$pid" 2>/dev/null; fail "process $pid still running after $limit s (visible: $seen)"; }
   done
   RC=0
   wait "$pid" || RC=$?
