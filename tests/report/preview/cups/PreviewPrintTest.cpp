@@ -40,10 +40,11 @@ QString RunTool(const QString& program, const QStringList& args) {
 // A page of a PDF as a grey picture of 10 pixels a millimetre, without smoothing, so that a
 // pixel is a tenth of a millimetre.
 QImage Sheet(const QString& pdf, int page) {
-    const QByteArray pgm = tavelo::testing::RunHostTool(
+    // PNG: the Qt for Windows reads no PGM.
+    const QByteArray png = tavelo::testing::RunHostTool(
         "pdftoppm", {"-r", "254", "-gray", "-aa", "no", "-aaVector", "no", "-f", QString::number(page), "-l",
-                     QString::number(page), "-singlefile", pdf});
-    return QImage::fromData(pgm, "PGM");
+                     QString::number(page), "-singlefile", "-png", pdf});
+    return QImage::fromData(png, "PNG");
 }
 
 bool Dark(const QImage& sheet, int x, int y) { return qGray(sheet.pixel(x, y)) < 160; }
