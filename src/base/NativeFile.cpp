@@ -31,6 +31,16 @@ const char* CallName(Call call) {
     return "?";
 }
 
+std::string OwnReasonText(int error) {
+    if (error == kForeignName) return "It is another user's link or file in a folder that every user may write to";
+    if (error == kBusy) return "Another program is rewriting the file";
+    if (error == kCancelled) return "The export was cancelled";
+    if (error == kTooSlow)
+        return "It did not take the whole document within " + std::to_string(kSlowTargetAllowance.count() / 1000) +
+               " seconds";
+    return {};
+}
+
 void SetFaultHook(FaultHook hook, void* context) noexcept {
     faultContext.store(context, std::memory_order_relaxed);
     faultHook.store(hook, std::memory_order_release);

@@ -93,6 +93,8 @@ bool NoRoom(int error);
 // The folder does not let us make a file.
 bool Refused(int error);
 std::string ReasonText(int error);
+// The text of one of our own codes above; empty for a system's code.
+std::string OwnReasonText(int error);
 
 // The calls to the system, by kind, for tests that make one of them fail.
 enum class Call : unsigned char {

@@ -517,12 +517,7 @@ bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 std::string ReasonText(int error) {
-    if (error == kForeignName) return "It is another user's link or file in a folder that every user may write to";
-    if (error == kBusy) return "Another program is rewriting the file";
-    if (error == kCancelled) return "The export was cancelled";
-    if (error == kTooSlow)
-        return "It did not take the whole document within " + std::to_string(kSlowTargetAllowance.count() / 1000) +
-               " seconds";
+    if (std::string own = OwnReasonText(error); !own.empty()) return own;
     return std::generic_category().message(error);
 }
 

@@ -390,12 +390,7 @@ bool NoRoom(int error) { return error == ERROR_DISK_FULL || error == ERROR_HANDL
 bool Refused(int error) { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
 
 std::string ReasonText(int error) {
-    if (error == kForeignName) return "It is another user's link or file in a folder that every user may write to";
-    if (error == kBusy) return "Another program is rewriting the file";
-    if (error == kCancelled) return "The export was cancelled";
-    if (error == kTooSlow)
-        return "It did not take the whole document within " + std::to_string(kSlowTargetAllowance.count() / 1000) +
-               " seconds";
+    if (std::string own = OwnReasonText(error); !own.empty()) return own;
     char* text = nullptr;
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

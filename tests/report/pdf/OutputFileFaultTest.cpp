@@ -42,12 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<Page> Pages(int count) {
-    std::vector<Page> pages;
-    for (int i = 0; i < count; ++i) pages.push_back(QuotePage(i == 0));
-    return pages;
-}
-
 // The export of `pages` to `path` (empty: into memory); the error's message, or "".
 std::string Export(const std::string& path, const std::vector<Page>& pages, std::string* memory = nullptr) {
     try {
@@ -65,7 +59,7 @@ std::string Export(const std::string& path, const std::vector<Page>& pages, std:
 }
 
 const std::vector<Page>& NewPages() {
-    static const std::vector<Page> pages = Pages(8);
+    static const std::vector<Page> pages = QuotePages(8);
     return pages;
 }
 const std::string& NewDoc() {
@@ -80,12 +74,12 @@ const std::string& NewDoc() {
 const std::string& OldDoc(bool longer) {
     static const std::string shorter = [] {
         std::string bytes;
-        Export("", Pages(1), &bytes);
+        Export("", QuotePages(1), &bytes);
         return bytes;
     }();
     static const std::string more = [] {
         std::string bytes;
-        Export("", Pages(11), &bytes);
+        Export("", QuotePages(11), &bytes);
         return bytes;
     }();
     return longer ? more : shorter;
@@ -564,6 +558,15 @@ TEST_P(FaultMatrix, EveryKillPointKeepsTheOldDocumentOrGivesTheNewOne) {
                 w.name, kills, olds, news, damaged, temps);
 }
 
+#ifndef _WIN32
+// A dangling link: the file it names is made, the link stays.
+fs::path DanglingLink(const fs::path& d) {
+    fs::create_directory(d / "made");
+    fs::create_symlink("made/real.pdf", d / "q.pdf");
+    return d / "q.pdf";
+}
+#endif
+
 fs::path Plain(const fs::path& dir, bool longer) {
     WriteFile((dir / "q.pdf").string(), OldDoc(longer));
     return dir / "q.pdf";
@@ -609,11 +612,7 @@ std::vector<WayCase> Ways() {
     ways.push_back({"DanglingLink",
                     false,
                     false,
-                    [](const fs::path& d) {
-                        fs::create_directory(d / "made");
-                        fs::create_symlink("made/real.pdf", d / "q.pdf");
-                        return d / "q.pdf";
-                    },
+                    DanglingLink,
                     {"made/real.pdf"},
                     false,
                     {"made", "made/real.pdf", "q.pdf"},
@@ -621,11 +620,7 @@ std::vector<WayCase> Ways() {
     ways.push_back({"DanglingLinkNamedTemps",
                     true,
                     false,
-                    [](const fs::path& d) {
-                        fs::create_directory(d / "made");
-                        fs::create_symlink("made/real.pdf", d / "q.pdf");
-                        return d / "q.pdf";
-                    },
+                    DanglingLink,
                     {"made/real.pdf"},
                     false,
                     {"made", "made/real.pdf", "q.pdf"},

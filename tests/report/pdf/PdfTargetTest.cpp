@@ -37,14 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<Page> Pages(int count) {
-    std::vector<Page> pages;
-    for (int i = 0; i < count; ++i) pages.push_back(QuotePage(i == 0));
-    return pages;
-}
-
 // Exports `pages` to `path`; the error's message, or "" on success.
-std::string ExportTo(const std::string& path, const std::vector<Page>& pages = Pages(2)) {
+std::string ExportTo(const std::string& path, const std::vector<Page>& pages = QuotePages(2)) {
     try {
         TQRPDFDocumentFilter filter(path);
         filter.SetCreationDate({2024, 5, 17, 14, 30, 5});
@@ -57,7 +51,7 @@ std::string ExportTo(const std::string& path, const std::vector<Page>& pages = P
     return "";
 }
 
-std::string Document(const std::vector<Page>& pages = Pages(2)) {
+std::string Document(const std::vector<Page>& pages = QuotePages(2)) {
     TQRPDFDocumentFilter filter("");
     filter.SetCreationDate({2024, 5, 17, 14, 30, 5});
     filter.Start(2100, 2970, ReportFont{});
@@ -217,7 +211,7 @@ TEST(PdfDocumentFilter, NearlyFullDiskRewritesTheFileInPlace) {
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{mount};
-    std::vector<Page> pages = Pages(2);
+    std::vector<Page> pages = QuotePages(2);
     std::string pdf = Document(pages);
     while (pdf.size() < 160 * 1024) {
         pages.push_back(QuotePage(false));

@@ -118,6 +118,13 @@ inline Page QuotePage(bool first) {
     return p;
 }
 
+// A quote of count pages: the first with the recipient block, the others services alone.
+inline std::vector<Page> QuotePages(int count) {
+    std::vector<Page> pages;
+    for (int i = 0; i < count; ++i) pages.push_back(QuotePage(i == 0));
+    return pages;
+}
+
 // Hands out given pages one per step.
 class FakeGenerator : public PageGenerator {
 public:
