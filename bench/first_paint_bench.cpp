@@ -29,15 +29,19 @@
 #include "QRPreview.h"
 #include "QtText.h"
 
+#include <QtPrintSupport/qtprintsupportglobal.h>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
-#include <QGraphicsView>
 #include <QPageSize>
+#include <QPrinter>
+// The Windows build's Qt leaves its print preview out (nothing but this comparison uses it).
+#if QT_CONFIG(printpreviewdialog)
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QPrinter>
+#endif
 #include <QTextDocument>
 #include <QWidget>
 
@@ -193,6 +197,7 @@ int RunEmpty(char* program, bool maximized) {
     return app.exec();
 }
 
+#if QT_CONFIG(printpreviewdialog)
 // Qt's own print preview dialog on the same services text, as a plain-text document in the
 // services' face, maximised as ours opens; ends on the first paint of its page view.
 class QtPreviewWatch : public QObject {
@@ -246,6 +251,8 @@ int RunQtPreview(char* program, const char* textPath) {
     return app.exec();
 }
 
+#endif
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: first_paint_bench [--launch] quote|quote-all|empty|empty-max|qt-preview [--t0=NS] [TEXT]\n");
@@ -280,7 +287,9 @@ int main(int argc, char** argv) {
     int next = 2;
     if (argc > next && std::strncmp(argv[next], "--t0=", 5) == 0) t0 = std::strtoll(argv[next++] + 5, nullptr, 10);
     Mark("main", atMain);
+#if QT_CONFIG(printpreviewdialog)
     if (mode == "qt-preview") return argc > next ? RunQtPreview(argv[0], argv[next]) : Usage();
+#endif
     if (mode == "quote" || mode == "quote-all") return RunQuote(argv[0]);
     if (mode == "empty" || mode == "empty-max") return RunEmpty(argv[0], mode == "empty-max");
     return Usage();
