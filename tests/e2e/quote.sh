@@ -51,6 +51,14 @@ box_text() {
 # close_preview_when_idle [WINDOW]: Escape until the preview has gone (it refuses to close while it
 # generates or prints).
 close_preview_when_idle() { press_until_gone '^Report Preview : Relat' Escape 30; }
+# Starts the program, closes its preview once the pages are made, and returns SECONDS after its
+# export has begun, while it is still writing.
+export_under_way() {
+  run
+  close_preview_when_idle "$(preview)"
+  wait_window '^Exporting Progress$' 30 >/dev/null
+  sleep "$1"
+}
 # long_table LINES: a services text of that many numbered lines of about 80 characters.
 long_table() {
   awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "%05d porta de correr em MDF 18 mm com puxador de inox e dobradi\347as, laca fosca\r\n", i }' \
@@ -244,10 +252,7 @@ kill-term-during-export | kill-kill-during-export)
   long_table 40000
   printf old > "$work/q.pdf"
   quote_ini S q.pdf
-  run
-  close_preview_when_idle "$(preview)"
-  wait_window '^Exporting Progress$' 30 >/dev/null
-  sleep 0.3
+  export_under_way 0.3
   signal=TERM; [ "$case_name" = kill-kill-during-export ] && signal=KILL
   kill -$signal $pid
   wait_exit $pid 20
@@ -322,10 +327,7 @@ dangling-link | dangling-link-cancel | dangling-link-kill)
     ;;
   dangling-link-kill)
     long_table 40000
-    run
-    close_preview_when_idle "$(preview)"
-    wait_window '^Exporting Progress$' 30 >/dev/null
-    sleep 0.3
+    export_under_way 0.3
     kill -KILL $pid
     wait_exit $pid 20
     [ "$RC" -gt 128 ] || fail "exit code $RC: the export ended before the signal"
@@ -348,10 +350,7 @@ xserver-lost)
   outer=$DISPLAY
   TAVELO_USE_DISPLAY=0 start_xserver || fail "no X server of its own"
   trap 'stop_xserver; [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-  run
-  close_preview_when_idle "$(preview)"
-  wait_window '^Exporting Progress$' 30 >/dev/null
-  sleep 0.5
+  export_under_way 0.5
   stop_xserver
   export DISPLAY=$outer
   wait_exit $pid 30
@@ -405,10 +404,7 @@ session-end)
   long_table 40000
   printf old > "$work/q.pdf"
   quote_ini S q.pdf
-  run
-  close_preview_when_idle "$(preview)"
-  wait_window '^Exporting Progress$' 30 >/dev/null
-  sleep 0.5
+  export_under_way 0.5
   "${run_prefix[@]}" wineboot --end-session </dev/null >/dev/null 2>&1 || true
   wait_exit $pid 60  # Wine ends it once the windows have been told
   ! grep -qi "page fault\|unhandled exception" "$work/stderr" || fail "it crashed: $(cat "$work/stderr")"
