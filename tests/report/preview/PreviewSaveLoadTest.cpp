@@ -32,6 +32,9 @@ protected:
         auto filters = std::make_shared<QStringList>();
         testing::WhenModal<QFileDialog>([filters, path](QFileDialog& dialog) {
             *filters = dialog.nameFilters();
+            // selectFile leaves the name box alone while it has the focus, which it gets once the
+            // dialog is active: take the focus away so that the name lands in any case.
+            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
             dialog.selectFile(path);
             static_cast<QDialog&>(dialog).accept();  // runs the dialog's own checks
         });
