@@ -80,63 +80,66 @@ constexpr std::array<Code, 7> kVertical = {
 };
 constexpr Code kEndOfLine = C("000000000001");
 
-// Codes are put into a buffer made large enough for a whole row before the row is coded, so
-// that putting one is a shift and, every 32 bits, a store.
+// Codes are put into a buffer made large enough for a whole row before the row is coded. The
+// unfinished byte's bits wait at the top of a word; each code stores the word's eight bytes
+// and moves on by the whole bytes, which keeps the coder free of branches. A row is coded on a
+// copy held in registers (`Coder`): stores through the buffer could otherwise be any member.
 class BitWriter {
 public:
     explicit BitWriter(std::string& out) : out_(out) {}
 
+    struct Coder {
+        char* data;
+        std::size_t pos;     // whole bytes stored
+        std::uint64_t bits;  // the unfinished byte's bits at the top, the rest 0
+        unsigned pending;    // below 8 between codes
+
+        // At most 24 bits.
+        void Put(Code c) {
+            bits |= std::uint64_t{c.value} << (64 - pending - static_cast<unsigned>(c.length));
+            pending += static_cast<unsigned>(c.length);
+            std::uint64_t bytes = bits;
+            if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+            std::memcpy(data + pos, &bytes, sizeof bytes);
+            const unsigned whole = pending / 8;
+            pos += whole;
+            bits <<= whole * 8;
+            pending %= 8;
+        }
+
+        // `count` vertical-0 codes, each a single 1 bit.
+        void PutOnes(std::size_t count) {
+            for (; count > 0;) {
+                const int n = static_cast<int>(std::min<std::size_t>(count, 24));
+                Put(Code{(std::uint32_t{1} << n) - 1, n});
+                count -= static_cast<std::size_t>(n);
+            }
+        }
+    };
+
     // Room for a row of `width` pixels: each coding step takes at least one pixel and at most
-    // 3 + 2 * (13 + 12) bits, a run past 2560 pixels 12 bits more for each 2560 of them.
-    void Reserve(int width) {
-        const std::size_t need = static_cast<std::size_t>(width) * 7 + 16;
-        if (out_.size() - pos_ < need) out_.resize(std::max(out_.size() * 2, pos_ + need));
-    }
-
-    void Put(Code c) {
-        acc_ = acc_ << c.length | c.value;
-        pending_ += c.length;
-        if (pending_ >= 32) {
-            pending_ -= 32;
-            const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
-            char* at = out_.data() + pos_;
-            at[0] = static_cast<char>(word >> 24);
-            at[1] = static_cast<char>(word >> 16 & 0xFF);
-            at[2] = static_cast<char>(word >> 8 & 0xFF);
-            at[3] = static_cast<char>(word & 0xFF);
-            pos_ += 4;
-        }
-    }
-
-    // `count` vertical-0 codes, each a single 1 bit.
-    void PutOnes(std::size_t count) {
-        for (; count > 0;) {
-            const int n = static_cast<int>(std::min<std::size_t>(count, 24));
-            Put(Code{(std::uint32_t{1} << n) - 1, n});
-            count -= static_cast<std::size_t>(n);
-        }
+    // 3 + 2 * (13 + 12) bits, a run past 2560 pixels 12 bits more for each 2560 of them; and
+    // the eight bytes each store writes. The coder is good until the next call.
+    Coder& Reserve(int width) {
+        const std::size_t need = static_cast<std::size_t>(width) * 7 + 16 + 8;
+        if (out_.size() - c_.pos < need) out_.resize(std::max(out_.size() * 2, c_.pos + need));
+        c_.data = out_.data();
+        return c_;
     }
 
     // The bits put so far, the last byte padded with 0 bits.
     std::uint64_t Finish() {
-        const std::uint64_t bits = pos_ * 8 + static_cast<std::uint64_t>(pending_);
-        out_.resize(pos_);
-        for (; pending_ >= 8; pending_ -= 8) out_ += static_cast<char>(acc_ >> (pending_ - 8) & 0xFF);
-        if (pending_ > 0) out_ += static_cast<char>(acc_ << (8 - pending_) & 0xFF);
-        acc_ = 0;
-        pending_ = 0;
-        pos_ = out_.size();
+        const std::uint64_t bits = c_.pos * 8 + c_.pending;
+        out_.resize(c_.pos + (c_.pending > 0 ? 1 : 0));
         return bits;
     }
 
 private:
     std::string& out_;
-    std::size_t pos_ = 0;    // bytes stored
-    std::uint64_t acc_ = 0;  // never more than 31 + 24 bits pending
-    int pending_ = 0;
+    Coder c_{nullptr, 0, 0, 0};
 };
 
-void PutRun(BitWriter& w, int run, bool black) {
+void PutRun(BitWriter::Coder& w, int run, bool black) {
     const auto& terminating = black ? kBlackTerminating : kWhiteTerminating;
     const auto& makeUp = black ? kBlackMakeUp : kWhiteMakeUp;
     while (run >= 2560 + 64) {
@@ -170,6 +173,15 @@ std::uint64_t InkWord(const unsigned char* row, int width, int x) {
     return word;
 }
 
+// std::popcount without the processor's instruction, which the baseline x86-64 lacks, is a call
+// into the compiler's library; this is its arithmetic, inline.
+int BitCount(std::uint64_t v) {
+    v -= v >> 1 & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>(v * 0x0101010101010101u >> 56);
+}
+
 // The row's changing elements, the first a change to black, then alternating, followed by three
 // times `width` so that every look-ahead of the coder stays inside; written to `out`, which has
 // room for width + 3, and counted. Each word of 64 pixels is compared with itself shifted by one
@@ -183,53 +195,55 @@ std::size_t Changes(const unsigned char* row, int width, int* out) {
             std::uint64_t changes = ink ^ (ink >> 1 | before << 63);
             if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
             before = ink & 1;
-            while (changes != 0) {
-                const int at = std::countl_zero(changes);
-                *end++ = x + at;
-                changes &= ~(std::uint64_t{1} << (63 - at));
-            }
+            // Taken from the lowest bit, the word's last change, and put from the back: clearing
+            // the lowest bit is one step, so the changes do not wait on each other.
+            int* put = end + BitCount(changes);
+            end = put;
+            for (; changes != 0; changes &= changes - 1) *--put = x + 63 - std::countr_zero(changes);
         }
     }
     for (int i = 0; i < 3; ++i) *end++ = width;
     return static_cast<std::size_t>(end - out);
 }
 
-void EncodeRow(BitWriter& w, const int* ref, const int* cur, int width) {
+// Most steps are vertical codes; they are taken without a branch on which of the seven it is.
+void EncodeRow(BitWriter::Coder& out, const int* ref, const int* cur, int width) {
+    BitWriter::Coder w = out;
     int a0 = -1;
-    bool black = false;  // the colour of a0
-    std::size_t ic = 0, ir = 0;
-    while (a0 < width) {
-        while (cur[ic] <= a0) ++ic;
-        while (ref[ir] <= a0) ++ir;
-        // b1 changes to the colour opposite a0's: even changes turn black, odd ones white.
-        std::size_t jb = ir;
-        if ((jb & 1) != static_cast<std::size_t>(black) && ref[jb] < width) ++jb;
+    std::size_t black = 0;       // the colour of a0
+    std::size_t ic = 0, ir = 0;  // cur[ic] is a1; ref[ir] the first change of the row above past a0
+    for (;;) {
+        // b1 changes to the colour opposite a0's: even changes turn black, odd ones white. Past
+        // the row's end every entry is the end.
+        const std::size_t jb = ir + ((ir & 1) ^ black);
         const int a1 = cur[ic], b1 = ref[jb], b2 = ref[jb + 1];
-        if (b2 < a1) {
+        const int d = a1 - b1;
+        if (b2 >= a1 && static_cast<unsigned>(d + 3) <= 6) {
+            w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
+            if (a1 >= width) break;
+            a0 = a1;
+            black ^= 1;
+            ++ic;
+            // The first change above past a0 is at most three further; the changes rise, so
+            // counting those not past it finds it without a chain of loads.
+            ir += static_cast<std::size_t>(ref[ir] <= a0) + static_cast<std::size_t>(ref[ir + 1] <= a0) +
+                  static_cast<std::size_t>(ref[ir + 2] <= a0);
+        } else if (b2 < a1) {
             w.Put(kPass);
             a0 = b2;
-        } else if (a1 == b1) {
-            // Vertical 0, and again for as long as the next changes stand right below each other
-            // (a glyph's stems), put at once.
-            std::size_t n = 1;
-            while (cur[ic + n - 1] < width && cur[ic + n] == ref[jb + n]) ++n;
-            w.PutOnes(n);
-            a0 = cur[ic + n - 1];
-            ic += n;
-            ir = jb + n;
-            if (n % 2 == 1) black = !black;
-        } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
-            w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
-            a0 = a1;
-            black = !black;
+            ir = jb + 2;
         } else {
             const int a2 = cur[ic + 1];
             w.Put(kHorizontal);
-            PutRun(w, a1 - std::max(a0, 0), black);
-            PutRun(w, a2 - a1, !black);
+            PutRun(w, a1 - std::max(a0, 0), black != 0);
+            PutRun(w, a2 - a1, black == 0);
+            if (a2 >= width) break;
             a0 = a2;
+            ic += 2;
+            while (ref[ir] <= a0) ++ir;
         }
     }
+    out = w;
 }
 
 }  // namespace
@@ -253,21 +267,21 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
     std::size_t refCount = Changes(above, width, ref);
     for (int y = 0; y < rowCount; ++y) {
         const unsigned char* row = data + rowBytes * static_cast<std::size_t>(y);
-        w.Reserve(width);
+        BitWriter::Coder& coder = w.Reserve(width);
         if (above && std::memcmp(row, above, rowBytes) == 0) {
             // A row like the one above: every change, and the row's end, right below its own.
-            w.PutOnes(refCount - 2);
+            coder.PutOnes(refCount - 2);
         } else {
             refCount = Changes(row, width, cur);
-            EncodeRow(w, ref, cur, width);
+            EncodeRow(coder, ref, cur, width);
             std::swap(ref, cur);
         }
         above = row;
     }
     if (last) {
-        w.Reserve(0);
-        w.Put(kEndOfLine);
-        w.Put(kEndOfLine);
+        BitWriter::Coder& coder = w.Reserve(0);
+        coder.Put(kEndOfLine);
+        coder.Put(kEndOfLine);
     }
     piece.bits = w.Finish();
     return piece;

@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 
@@ -64,6 +66,24 @@ Picture Runs() {
         for (int x = 0, n = 1 + y * 37; x < p.width; x += n, n = n * 7 % 2741 + 1, ink = !ink)
             if (ink)
                 for (int i = x; i < std::min(p.width, x + n); ++i) p.Ink(i, y);
+    }
+    return p;
+}
+
+// Edges that drift a pixel or a few from row to row, as a glyph's outline does, with stems
+// that stand still: every vertical code, pass codes where ink ends, and horizontal codes.
+Picture Outlines(int width, int height, unsigned seed) {
+    Picture p = Blank(width, height);
+    std::mt19937 random(seed);
+    std::vector<int> edges;
+    for (int x = static_cast<int>(random() % 9); x < width; x += 1 + static_cast<int>(random() % 40))
+        edges.push_back(x);
+    for (int y = 0; y < height; ++y) {
+        for (int& e : edges)
+            if (random() % 3 == 0) e = std::clamp(e + static_cast<int>(random() % 9) - 4, 0, width);
+        std::sort(edges.begin(), edges.end());
+        for (std::size_t i = 0; i + 1 < edges.size(); i += 2)
+            for (int x = edges[i]; x < edges[i + 1]; ++x) p.Ink(x, y);
     }
     return p;
 }
@@ -150,6 +170,31 @@ TEST(CcittGroup4, CodesRowsAsTheRecommendationPrintsThem) {
                                                                                              kEndOfBlock));
 }
 
+TEST(CcittGroup4, KeepsTheBytesItHasAlwaysWritten) {
+    // The coder's choices pinned: how long each stream is and its FNV-1a hash.
+    struct Case {
+        const char* name;
+        Picture picture;
+        std::size_t bytes;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"noise", Noise(1001, 120, 50, 1), 31663, 0x2922732ad117b26du},
+        {"sparse", Noise(2245, 80, 3, 2), 9474, 0x3857158db85fbe07u},
+        {"dense", Noise(777, 60, 95, 3), 4605, 0xe30e57024c655647u},
+        {"runs", Runs(), 1167, 0x6cef4aa5ae8d4060u},
+        {"outlines", Outlines(2245, 200, 7), 8514, 0x35951b75fc906f57u},
+        {"narrow outlines", Outlines(70, 300, 8), 475, 0x897e7235f053fa13u},
+    };
+    for (const Case& c : cases) {
+        const std::string coded = EncodeGroup4(c.picture.bits, c.picture.width, c.picture.height);
+        std::uint64_t h = 14695981039346656037ull;
+        for (const char b : coded) h = (h ^ static_cast<unsigned char>(b)) * 1099511628211ull;
+        EXPECT_EQ(coded.size(), c.bytes) << c.name;
+        EXPECT_EQ(h, c.hash) << c.name;
+    }
+}
+
 TEST(CcittGroup4, BandsCodedApartJoinIntoTheWholeStream) {
     const Picture p = Noise(1001, 97, 30, 5);
     const std::string whole = EncodeGroup4(p.bits, p.width, p.height);
@@ -180,7 +225,7 @@ TEST(CcittGroup4, PopplerDecodesTheSamePixels) {
         {"noise", Noise(1001, 120, 50, 1)},  {"sparse", Noise(2245, 80, 3, 2)},
         {"dense", Noise(777, 60, 95, 3)},    {"runs", Runs()},
         {"one column", Noise(1, 40, 50, 4)}, {"white", Blank(64, 5)},
-        {"black", Noise(13, 13, 100, 6)},
+        {"black", Noise(13, 13, 100, 6)},    {"outlines", Outlines(2245, 200, 7)},
     };
     for (const auto& [name, picture] : cases) {
         const Picture decoded =
