@@ -312,6 +312,22 @@ public:
         Word* touch = &touch_[Index(p.Top() + first, w0)];
         const Word* stampInk = &st.ink[static_cast<std::size_t>(first * st.words)];
         const Word* stampTouch = &st.touch[static_cast<std::size_t>(first * st.words)];
+        if (st.words == 1) {
+            // Most glyphs: one word a row, read before the strip's words are written (the
+            // compiler cannot tell that they are not the stamp's).
+            const int back = kWordBits - 1 - shift;
+            for (int r = first; r < last; ++r, ink += words_, touch += words_, ++stampInk, ++stampTouch) {
+                const Word i = *stampInk, t = *stampTouch;
+                const Word t0 = t >> shift, t1 = t << 1 << back;
+                const Word c0 = touch[0], c1 = touch[1];
+                shared |= (c0 & t0) | (c1 & t1);
+                touch[0] = c0 | t0;
+                touch[1] = c1 | t1;
+                ink[0] |= i >> shift;
+                ink[1] |= i << 1 << back;
+            }
+            return shared != 0;
+        }
         for (int r = first; r < last;
              ++r, ink += words_, touch += words_, stampInk += st.words, stampTouch += st.words) {
             // Each stamp word lands on two of the strip's words (the second one empty when aligned).
