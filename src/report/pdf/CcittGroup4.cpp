@@ -82,7 +82,7 @@ constexpr Code kEndOfLine = C("000000000001");
 
 // Codes are put into a buffer made large enough for a whole row before the row is coded. The
 // unfinished byte's bits wait at the top of a word; each code stores the word's eight bytes
-// and moves on by the whole bytes, which keeps the coder free of branches. A row is coded on a
+// and moves on by the whole bytes, without a branch. A row is coded on a
 // copy held in registers (`Coder`): stores through the buffer could otherwise be any member.
 class BitWriter {
 public:
@@ -206,41 +206,33 @@ std::size_t Changes(const unsigned char* row, int width, int* out) {
     return static_cast<std::size_t>(end - out);
 }
 
-// Most steps are vertical codes; they are taken without a branch on which of the seven it is.
+// The steps' branches are left as they are: the processor foresees them well, where a step
+// made free of them waits on the one before it.
 void EncodeRow(BitWriter::Coder& out, const int* ref, const int* cur, int width) {
     BitWriter::Coder w = out;
     int a0 = -1;
-    std::size_t black = 0;       // the colour of a0
-    std::size_t ic = 0, ir = 0;  // cur[ic] is a1; ref[ir] the first change of the row above past a0
-    for (;;) {
-        // b1 changes to the colour opposite a0's: even changes turn black, odd ones white. Past
-        // the row's end every entry is the end.
-        const std::size_t jb = ir + ((ir & 1) ^ black);
+    bool black = false;  // the colour of a0
+    std::size_t ic = 0, ir = 0;
+    while (a0 < width) {
+        while (cur[ic] <= a0) ++ic;
+        while (ref[ir] <= a0) ++ir;
+        // b1 changes to the colour opposite a0's: even changes turn black, odd ones white.
+        std::size_t jb = ir;
+        if ((jb & 1) != static_cast<std::size_t>(black) && ref[jb] < width) ++jb;
         const int a1 = cur[ic], b1 = ref[jb], b2 = ref[jb + 1];
-        const int d = a1 - b1;
-        if (b2 >= a1 && static_cast<unsigned>(d + 3) <= 6) {
-            w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
-            if (a1 >= width) break;
-            a0 = a1;
-            black ^= 1;
-            ++ic;
-            // The first change above past a0 is at most three further; the changes rise, so
-            // counting those not past it finds it without a chain of loads.
-            ir += static_cast<std::size_t>(ref[ir] <= a0) + static_cast<std::size_t>(ref[ir + 1] <= a0) +
-                  static_cast<std::size_t>(ref[ir + 2] <= a0);
-        } else if (b2 < a1) {
+        if (b2 < a1) {
             w.Put(kPass);
             a0 = b2;
-            ir = jb + 2;
+        } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
+            w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
+            a0 = a1;
+            black = !black;
         } else {
             const int a2 = cur[ic + 1];
             w.Put(kHorizontal);
-            PutRun(w, a1 - std::max(a0, 0), black != 0);
-            PutRun(w, a2 - a1, black == 0);
-            if (a2 >= width) break;
+            PutRun(w, a1 - std::max(a0, 0), black);
+            PutRun(w, a2 - a1, !black);
             a0 = a2;
-            ic += 2;
-            while (ref[ir] <= a0) ++ir;
         }
     }
     out = w;
