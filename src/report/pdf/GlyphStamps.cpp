@@ -59,11 +59,13 @@ struct Stamp {
 };
 
 // A line's glyphs as Qt's text engine shapes it, in runs (the engine's items), each glyph's place
-// given from the run's first glyph in the font's pixels.
+// taken from the run's first glyph in the font's pixels. The lists are the glyph run's own, shared:
+// copying them would cost allocations, which the drawing threads contend for.
 struct Run {
     double x = 0;  // the run's first glyph from the line's start, a whole number of 1/64 pixel
-    std::vector<std::uint32_t> glyphs;
-    std::vector<QPointF> offsets;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QPointF Offset(qsizetype i) const { return positions[i] - positions[0]; }
 };
 
 // A line shaped once serves every strip it crosses; `ok` false when the stamps cannot follow it.
@@ -187,12 +189,7 @@ bool Shape(const QString& text, const QFont& font, const QRawFont& raw, std::vec
         const QList<QPointF> positions = glyphRun.positions();
         if (glyphs.isEmpty()) continue;
         if (glyphRun.rawFont() != raw || glyphRun.isRightToLeft() || positions.size() != glyphs.size()) return false;
-        Run& run = runs.emplace_back();
-        run.x = positions[0].x();
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            run.glyphs.push_back(glyphs[i]);
-            run.offsets.push_back(positions[i] - positions[0]);
-        }
+        runs.push_back({positions[0].x(), glyphs, positions});
     }
     return true;
 }
@@ -243,8 +240,8 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
         for (const Run& run : runs) {
             QTransform m = strip;
             m.translate((x0 + static_cast<int>(run.x * 64)) / 64.0, p.y());
-            for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-                const QPointF d = run.offsets[i] * m;
+            for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
+                const QPointF d = run.Offset(i) * m;
                 if (NearEdge(d.x(), 0) || NearEdge(d.y(), 0.5)) return false;
                 const int fx = static_cast<int>(d.x() * 64), fy = static_cast<int>(d.y() * 64);
                 placed.push_back({nullptr, run.glyphs[i], fx >> 6, ((fy + 32) & -64) >> 6});
