@@ -63,6 +63,10 @@ TField::TField(const TAdsTable& table, FieldDescriptor descriptor, int fieldNo)
 
 std::string TField::AsString() const { return table_->ValueText(descriptor_); }
 
+std::shared_ptr<tavelo::IncomingText> TField::AsIncomingText(std::size_t room) const {
+    return table_->IncomingValue(descriptor_, room);
+}
+
 std::uint64_t TField::DataSize() const { return table_->ValueSize(descriptor_); }
 
 TAdsTable::TAdsTable(std::string name) : Name(std::move(name)) {}
@@ -168,6 +172,20 @@ std::uint64_t TAdsTable::ValueSize(const FieldDescriptor& field) const {
         field.Offset + kMemoPointerSize <= record_.size())
         return GetU32(record_.data() + field.Offset + memo::kPointerLength);
     return field.Length;
+}
+
+std::shared_ptr<tavelo::IncomingText> TAdsTable::IncomingValue(const FieldDescriptor& field, std::size_t room) const {
+    if (recNo_ == 0) {
+        std::string none;
+        none.reserve(room);
+        return std::make_shared<tavelo::IncomingText>(std::move(none));
+    }
+    try {
+        return IncomingFieldText(field, record_, memo_.get(), room,
+                                 [](const Error& e) { throw EADSDatabaseError(e.what(), e.Code()); });
+    } catch (const Error& e) {
+        throw EADSDatabaseError(e.what(), e.Code());
+    }
 }
 
 std::string TAdsTable::ValueText(const FieldDescriptor& field) const {

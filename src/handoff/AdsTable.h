@@ -26,6 +26,11 @@ public:
     // The value of the current record as Windows-1252 bytes; empty with no current record.
     // A value the engine cannot read raises EADSDatabaseError with the engine's text.
     std::string AsString() const;
+    // The same value as a text that a memo or blob brings in on a thread of its own, so that
+    // its beginning is there before the whole has been read; room for `room` more bytes after
+    // it. Its place in the memo file is checked here; a read that fails later raises
+    // EADSDatabaseError where its bytes are waited for.
+    std::shared_ptr<tavelo::IncomingText> AsIncomingText(std::size_t room) const;
     // The bytes the value takes (a memo's or blob's stored length) without reading it, so that a
     // caller can refuse a value too large for it before it is loaded; 0 with no current record.
     std::uint64_t DataSize() const;
@@ -134,6 +139,8 @@ public:
 private:
     friend class TField;
     std::string ValueText(const tavelo::adt::FieldDescriptor& field) const;
+    std::shared_ptr<tavelo::IncomingText> IncomingValue(const tavelo::adt::FieldDescriptor& field,
+                                                        std::size_t room) const;
     std::uint64_t ValueSize(const tavelo::adt::FieldDescriptor& field) const;
     void CheckInactive() const;
     void MakeFields();

@@ -180,13 +180,32 @@ MemoFile::MemoFile(std::unique_ptr<ByteSource> source, std::string path)
         throw Error(kMemoDamaged, "The memo file is damaged: its block size is 0. Memo file: " + path_);
 }
 
-std::string MemoFile::Read(std::uint32_t block, std::uint32_t length) const {
+std::uint64_t MemoFile::Start(std::uint32_t block, std::uint32_t length) const {
     // (2^32 - 1)^2 + 2^32 - 1 still fits in 64 bits, so neither step can overflow.
     const std::uint64_t start = std::uint64_t{block} * blockSize_;
     if (start + length > source_->Size())
         throw Error(kMemoDamaged, "The memo file is damaged: a value lies past its end (block " +
                                       std::to_string(block) + ", " + std::to_string(length) +
                                       " bytes). Memo file: " + path_);
+    return start;
+}
+
+std::shared_ptr<IncomingText> MemoFile::ReadIncoming(std::uint32_t block, std::uint32_t length, std::size_t room,
+                                                     Fails fails) const {
+    const std::uint64_t start = Start(block, length);
+    return std::make_shared<IncomingText>(
+        length, room, [source = source_, start, fails](std::size_t offset, std::span<char> out) {
+            try {
+                source->Read(start + offset, std::span(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
+            } catch (const Error& e) {
+                if (fails) fails(e);
+                throw;
+            }
+        });
+}
+
+std::string MemoFile::Read(std::uint32_t block, std::uint32_t length) const {
+    const std::uint64_t start = Start(block, length);
     // Room for a line break past the value: the services text is taken as one line, and its
     // break then needs no copy of many megabytes.
     std::string text;

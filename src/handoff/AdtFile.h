@@ -2,7 +2,9 @@
 // Our reader of the table engine's own table type (".adt" layout) and of its memo file. Qt-free.
 // Every offset, length and count from the files is checked against their sizes before use, so a
 // damaged file gives an Error, never a crash or a huge allocation.
+#include "AdtError.h"
 #include "ByteSource.h"
+#include "IncomingText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -157,9 +159,18 @@ public:
     const std::string& Path() const { return path_; }
     // The `length` bytes that start at block `block`, unchanged.
     std::string Read(std::uint32_t block, std::uint32_t length) const;
+    // The same bytes brought in on a thread of their own, with room for `room` more after them;
+    // their place is checked here. A read that fails later throws, where the bytes are waited
+    // for, what `fails` throws for its Error (the Error itself when `fails` returns). The reader
+    // holds the file, so the text may outlive the memo file object.
+    using Fails = void (*)(const Error&);
+    std::shared_ptr<IncomingText> ReadIncoming(std::uint32_t block, std::uint32_t length, std::size_t room,
+                                               Fails fails) const;
 
 private:
-    std::unique_ptr<ByteSource> source_;
+    std::uint64_t Start(std::uint32_t block, std::uint32_t length) const;
+
+    std::shared_ptr<ByteSource> source_;
     std::string path_;
     std::uint32_t blockSize_ = 0;
 };

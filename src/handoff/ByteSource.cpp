@@ -82,6 +82,7 @@ FileSource::~FileSource() { std::fclose(file_); }
 void FileSource::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (offset > size_ || out.size() > size_ - offset) ThrowShortRead(path_);
     if (out.empty()) return;
+    const std::lock_guard lock(mutex_);
     if (Seek64(file_, offset) != 0 || std::fread(out.data(), 1, out.size(), file_) != out.size()) ThrowShortRead(path_);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ public:
     virtual ~ByteSource() = default;
     virtual std::uint64_t Size() const = 0;
     // Fills `out` from `offset`; throws Error(kReadFailed) when the bytes are not all there.
+    // Safe from more than one thread.
     virtual void Read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
 
     std::vector<std::uint8_t> ReadBytes(std::uint64_t offset, std::size_t length) const;
@@ -50,6 +52,7 @@ private:
     FileSource(std::FILE* file, std::uint64_t size, std::string path)
         : file_(file), size_(size), path_(std::move(path)) {}
     std::FILE* file_;
+    mutable std::mutex mutex_;  // a read is a seek and a read of the one file position
     std::uint64_t size_;
     std::string path_;
 };

@@ -32,17 +32,26 @@ std::string CharacterText(std::span<const std::uint8_t> bytes) {
     return std::string(bytes.begin(), end);
 }
 
-std::string MemoText(const FieldDescriptor& field, std::span<const std::uint8_t> bytes, const MemoFile* memo) {
+struct MemoPointer {
+    std::uint32_t block;
+    std::uint32_t length;
+};
+
+// Where a memo value lies; a length of 0 is the empty value, which needs no memo file.
+MemoPointer MemoAt(const FieldDescriptor& field, std::span<const std::uint8_t> bytes, const MemoFile* memo) {
     if (field.Length == kCompressedMemoPointerSize)
         throw Error(kCompressedMemo, "Compressed memo values are not supported. Field: " + field.Name);
     if (field.Length != kMemoPointerSize)
         throw Error(kTableDamaged, "The memo field " + field.Name + " has a length of " + std::to_string(field.Length) +
                                        " bytes, not 9.");
-    const std::uint32_t block = GetU32(bytes.data() + memo::kPointerBlock);
-    const std::uint32_t length = GetU32(bytes.data() + memo::kPointerLength);
-    if (length == 0) return {};
-    if (memo == nullptr) throw Error(kMemoNotFound, "The table's memo file does not exist.");
-    return memo->Read(block, length);
+    const MemoPointer at{GetU32(bytes.data() + memo::kPointerBlock), GetU32(bytes.data() + memo::kPointerLength)};
+    if (at.length != 0 && memo == nullptr) throw Error(kMemoNotFound, "The table's memo file does not exist.");
+    return at;
+}
+
+std::string MemoText(const FieldDescriptor& field, std::span<const std::uint8_t> bytes, const MemoFile* memo) {
+    const MemoPointer at = MemoAt(field, bytes, memo);
+    return at.length == 0 ? std::string() : memo->Read(at.block, at.length);
 }
 
 // Civil date of a day count from 1970-01-01 (proleptic Gregorian), after H. Hinnant.
@@ -146,6 +155,19 @@ std::string FieldText(const FieldDescriptor& field, std::span<const std::uint8_t
     case FieldKind::Value: return ValueText(field, bytes);
     default: return Bytes(bytes);
     }
+}
+
+std::shared_ptr<IncomingText> IncomingFieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record,
+                                                const MemoFile* memo, std::size_t room, MemoFile::Fails fails) {
+    const FieldKind kind = KindOf(field.Type);
+    if ((kind == FieldKind::Memo || kind == FieldKind::Blob) &&
+        std::uint64_t{field.Offset} + field.Length <= record.size()) {
+        const MemoPointer at = MemoAt(field, record.subspan(field.Offset, field.Length), memo);
+        if (at.length != 0) return memo->ReadIncoming(at.block, at.length, room, fails);
+    }
+    std::string text = FieldText(field, record, memo);
+    text.reserve(text.size() + room);
+    return std::make_shared<IncomingText>(std::move(text));
 }
 
 std::string FloatToStr(double value) {

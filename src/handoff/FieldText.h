@@ -4,7 +4,9 @@
 // form, NULL as the empty text. Throws Error for a value that the file cannot hold.
 #include "AdtFile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -13,6 +15,10 @@ namespace tavelo::adt {
 // `record` is the whole record, prefix included; `memo` may be null when the table has no memo
 // file (a memo value then fails).
 std::string FieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record, const MemoFile* memo);
+// The same text, a memo or blob value brought in on a thread of its own (MemoFile::ReadIncoming),
+// with room for `room` more bytes after it.
+std::shared_ptr<IncomingText> IncomingFieldText(const FieldDescriptor& field, std::span<const std::uint8_t> record,
+                                                const MemoFile* memo, std::size_t room, MemoFile::Fails fails);
 
 // Shortest text that reads back as the same double, laid out as the framework's FloatToStr does:
 // plain digits from 1E-4 up to 15 integer digits, else mantissa, "E" and the exponent.

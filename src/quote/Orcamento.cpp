@@ -179,9 +179,10 @@ void TOrcamentoForm1::CarregaDadosParaQuickReport() {
     Table1->SetDatabaseName(tavelo::HandoffFolder());
     Table1->SetTableName("Servicos.tmp");
     Table1->Open();
-    // The value is read first, so a damaged memo says so; the area's limit applies to a value
-    // that was read. A memo is never larger than its file, which the read checks first.
-    if (!QRRichText1->Lines.AddLine(Table1->FieldByName("Servico").AsString()))
+    // The value's place is checked first, so a damaged memo says so; the area's limit applies to
+    // a value that is there. A memo is never larger than its file, which that check holds it to.
+    // Its bytes come in on a thread of their own: the first page needs only the first of them.
+    if (!QRRichText1->Lines.AddLine(Table1->FieldByName("Servico").AsIncomingText(TQRRichText::TLines::BreakLength)))
         throw EOutOfResources("RichEdit line insertion error");
 
     QuickRep1->Preview();

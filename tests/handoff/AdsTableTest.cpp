@@ -55,6 +55,7 @@ protected:
     }
 
     std::string Servico() { return table.FieldByName("Servico").AsString(); }
+    std::string IncomingServico() { return std::string(table.FieldByName("Servico").AsIncomingText(2)->Whole()); }
 
     TAdsTable table;
 };
@@ -138,6 +139,7 @@ TEST_F(AdsTableTest, ValuesOfEveryAcceptedKind) {
         WriteTable(w);
         table.Open();
         EXPECT_EQ(Servico(), c.expected);
+        EXPECT_EQ(IncomingServico(), c.expected);
         table.Close();
     }
 }
@@ -172,7 +174,10 @@ TEST_F(AdsTableTest, ALargeMemoIsReadWhole) {
     table.Open();
     EXPECT_EQ(table.FieldByName("Servico").DataSize(), text.size()) << "known before the value is read";
     EXPECT_EQ(Servico(), text);
+    const auto incoming = table.FieldByName("Servico").AsIncomingText(2);
     table.Close();
+    EXPECT_TRUE(incoming->Append("\r\n")) << "with the room asked for";
+    EXPECT_EQ(incoming->Whole(), text + "\r\n") << "the text outlives the table";
     WriteTable(OneMemo(std::nullopt));
     table.Open();
     EXPECT_EQ(table.FieldByName("Servico").DataSize(), 0u);
@@ -437,15 +442,34 @@ TEST_F(AdsTableTest, DamagedMemoValuesRaiseTheEngineText) {
             continue;
         }
         table.Open();
-        try {
-            Servico();
-            ADD_FAILURE() << "no error";
-        } catch (const EADSDatabaseError& e) {
-            EXPECT_EQ(e.ACEErrorCode, c.code);
-            EXPECT_EQ(e.Message().rfind("Error " + std::to_string(c.code) + ": ", 0), 0u) << e.Message();
+        for (const bool incoming : {false, true}) {
+            try {
+                incoming ? IncomingServico() : Servico();
+                ADD_FAILURE() << "no error";
+            } catch (const EADSDatabaseError& e) {
+                EXPECT_EQ(e.ACEErrorCode, c.code);
+                EXPECT_EQ(e.Message().rfind("Error " + std::to_string(c.code) + ": ", 0), 0u) << e.Message();
+            }
         }
         table.Close();
     }
+}
+
+// The memo's bytes that come in after the value was given: a file cut short meanwhile fails them
+// with the engine's text where they are waited for.
+TEST_F(AdsTableTest, AMemoCutShortWhileItComesInRaisesTheEngineText) {
+    WriteTable(OneMemo(std::string(3u << 20, 'm')));
+    table.Open();
+    const auto incoming = table.FieldByName("Servico").AsIncomingText(2);
+    std::filesystem::resize_file(std::filesystem::path(Dir()) / "Servicos.adm", 1030);
+    try {
+        incoming->Whole();
+        FAIL() << "no error";
+    } catch (const EADSDatabaseError& e) {
+        EXPECT_EQ(e.ACEErrorCode, kReadFailed);
+        EXPECT_EQ(e.Message().rfind("Error " + std::to_string(kReadFailed) + ": ", 0), 0u) << e.Message();
+    }
+    table.Close();
 }
 
 TEST_F(AdsTableTest, CompressedMemosAreRefusedClearly) {

@@ -6,48 +6,58 @@
 
 using namespace tavelo::report;
 
+using tavelo::IncomingText;
+
 bool TQRRichText::TLines::Fits(std::size_t added) const {
-    return text_->size() <= MaxLength && added + 2 <= MaxLength - text_->size();
+    return text_->Size() <= MaxLength && added + BreakLength <= MaxLength - text_->Size();
 }
 
 // A generation may hold the text as it was: change a copy then.
-std::string& TQRRichText::TLines::Writable() {
-    if (text_.use_count() > 1) text_ = std::make_shared<std::string>(*text_);
+IncomingText& TQRRichText::TLines::Writable() {
+    if (text_.use_count() > 1) text_ = std::make_shared<IncomingText>(std::string(text_->Whole()));
     return *text_;
 }
 
 bool TQRRichText::TLines::AddLine(std::string_view text) {
     if (!Fits(text.size())) return false;
-    std::string& all = Writable();
-    all.reserve(all.size() + text.size() + 2);
-    all.append(text);
-    all.append("\r\n");
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text);
+    line.append("\r\n");
+    if (!Writable().Append(line)) {
+        // An incoming text without the room: the whole of it, then the line.
+        std::string all(text_->Whole());
+        all.append(line);
+        text_ = std::make_shared<IncomingText>(std::move(all));
+    }
     return true;
 }
 
 bool TQRRichText::TLines::AddLine(std::string&& text) {
     if (!Fits(text.size())) return false;
-    if (!text_->empty()) return AddLine(std::string_view(text));
+    if (text_->Size() != 0) return AddLine(std::string_view(text));
     text.append("\r\n");
-    text_ = std::make_shared<std::string>(std::move(text));
+    text_ = std::make_shared<IncomingText>(std::move(text));
     return true;
 }
 
-void TQRRichText::TLines::Clear() {
-    if (text_.use_count() > 1)
-        text_ = std::make_shared<std::string>();
-    else
-        text_->clear();
+bool TQRRichText::TLines::AddLine(std::shared_ptr<IncomingText> text) {
+    if (!text || !Fits(text->Size())) return false;
+    if (text_->Size() != 0 || text.use_count() > 1 || !text->Append("\r\n")) return AddLine(text->Whole());
+    text_ = std::move(text);
+    return true;
 }
+
+void TQRRichText::TLines::Clear() { text_ = std::make_shared<IncomingText>(std::string()); }
 
 TQRRichText::TQRRichText(std::string name) : TQRPrintable(std::move(name)) {}
 
 std::vector<std::string> TQRRichText::Paragraphs() const {
     std::vector<std::string> paragraphs;
-    const std::string& text = Lines.Text();
+    const std::string_view text = Lines.Text();
     for (std::size_t pos = 0; pos < text.size();) {
         const ParagraphBounds p = ParagraphAt(text, pos);
-        paragraphs.emplace_back(text, pos, p.end - pos);
+        paragraphs.emplace_back(text.substr(pos, p.end - pos));
         pos = p.next;
     }
     return paragraphs;

@@ -2,6 +2,7 @@
 // The services area: plain-text paragraphs in one font, left-aligned and laid out on the output
 // device, growing its band and running on to further pages (AutoStretch); nothing paints its
 // background.
+#include "IncomingText.h"
 #include "TQRFrame.h"
 #include "TQRPrintable.h"
 
@@ -18,24 +19,29 @@ public:
     public:
         // The largest text the area takes, in bytes.
         static constexpr std::size_t MaxLength = 16u << 20;
+        // The bytes of the CR LF that ends each added line.
+        static constexpr std::size_t BreakLength = 2;
 
         // Appends text and CR LF as plain text. Returns false, taking nothing, when the whole text
-        // would not fit within MaxLength. Into empty lines a moved text is taken as it is, so a
-        // memo of many megabytes is not copied on its way to the page.
+        // would not fit within MaxLength. Into empty lines a moved text is taken as it is, and
+        // an incoming one with room for the CR LF as it comes, so a memo of many megabytes is
+        // neither copied nor waited for on its way to the first page.
         bool AddLine(std::string_view text);
         bool AddLine(const char* text) { return AddLine(std::string_view(text)); }
         bool AddLine(std::string&& text);
+        bool AddLine(std::shared_ptr<tavelo::IncomingText> text);
         void Clear();
-        const std::string& Text() const { return *text_; }
+        // The whole text (waiting for an incoming one to come in).
+        std::string_view Text() const { return text_->Whole(); }
         // The text as it stands, shared without a copy; later changes leave it as it was, so a
         // generation can lay it out while the lines are changed.
-        std::shared_ptr<const std::string> Shared() const { return text_; }
+        std::shared_ptr<const tavelo::IncomingText> Shared() const { return text_; }
 
     private:
         bool Fits(std::size_t added) const;
-        std::string& Writable();
+        tavelo::IncomingText& Writable();
 
-        std::shared_ptr<std::string> text_ = std::make_shared<std::string>();
+        std::shared_ptr<tavelo::IncomingText> text_ = std::make_shared<tavelo::IncomingText>(std::string());
     };
 
     explicit TQRRichText(std::string name);

@@ -6,7 +6,9 @@
 #include "RichTextLayout.h"
 #include "TQRSubDetail.h"
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <sstream>
 
@@ -314,6 +316,71 @@ TEST(RichTextLayoutLines, AnyHeightGivesACount) {
     EXPECT_EQ(layout.LinesIn(1e300), layout.LinesIn(std::numeric_limits<double>::infinity()));
 }
 
+// Bytes that come in piece by piece from a text held here.
+std::shared_ptr<IncomingText> Incoming(const std::string& text, std::size_t room = 0,
+                                       std::shared_future<void> rest = {}) {
+    return std::make_shared<IncomingText>(text.size(), room, [&text, rest](std::size_t offset, std::span<char> out) {
+        if (offset != 0 && rest.valid()) rest.wait();
+        std::copy_n(text.data() + offset, out.size(), out.data());
+    });
+}
+
+std::vector<std::string> AllLines(RichTextLayout& layout) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < layout.Ensure(std::numeric_limits<std::size_t>::max()); ++i)
+        lines.emplace_back(layout.Line(i));
+    return lines;
+}
+
+// Paragraphs long and short, empty ones and every kind of break, over several of the reader's
+// pieces: the lines are those of the whole text.
+TEST(RichTextLayoutLines, AnIncomingTextBreaksAsTheWholeOne) {
+    testing::App();
+    const ScreenDevice screen;
+    std::string text;
+    for (int i = 0; text.size() < 700000; ++i) {
+        text += "palavra" + std::to_string(i) + (i % 11 == 0 ? "-x" : "");
+        const char* breaks[] = {" ", " ", " ", "\r\n", "\n", "\r", "\r\n\r\n"};
+        text += i % 997 == 0 ? "\r\n" : breaks[i % 7 == 0 ? (i / 7) % 7 : 0];
+    }
+    const ReportFont font{"Courier New", 9};
+    RichTextLayout whole(text, font, 1800, screen);
+    RichTextLayout incoming(Incoming(text), font, 1800, screen);
+    EXPECT_EQ(AllLines(incoming), AllLines(whole));
+    EXPECT_EQ(incoming.TextSize(), text.size());
+}
+
+// The first lines of a text of one long paragraph are there while the rest is still to come.
+TEST(RichTextLayoutLines, TheFirstLinesWaitNeitherForTheTextNorForTheirParagraph) {
+    testing::App();
+    const ScreenDevice screen;
+    std::string paragraph;
+    for (int i = 0; paragraph.size() < 2000000; ++i) paragraph += "palavra" + std::to_string(i) + " ";
+    std::promise<void> release;
+    RichTextLayout layout(Incoming(paragraph, 0, release.get_future().share()), ReportFont{"Courier New", 9}, 1800,
+                          screen);
+    EXPECT_GE(layout.Ensure(60), 60u);
+    EXPECT_FALSE(layout.Complete());
+    EXPECT_EQ(layout.Line(0).substr(0, 9), "palavra0 ");
+    release.set_value();
+}
+
+TEST(TQRRichTextLines, AnIncomingTextWithRoomIsTakenAsItComes) {
+    TQRRichText area("QRRichText1");
+    const std::string memo(300000, 'm');
+    auto incoming = Incoming(memo, TQRRichText::TLines::BreakLength);
+    const IncomingText* taken = incoming.get();
+    EXPECT_TRUE(area.Lines.AddLine(std::move(incoming)));
+    EXPECT_EQ(area.Lines.Shared().get(), taken);
+    EXPECT_EQ(area.Lines.Text(), memo + "\r\n");
+    EXPECT_TRUE(area.Lines.AddLine(Incoming(memo))) << "without room: as a copy";
+    EXPECT_EQ(area.Lines.Text(), memo + "\r\n" + memo + "\r\n");
+    TQRRichText limited("QRRichText2");
+    EXPECT_FALSE(limited.Lines.AddLine(
+        std::make_shared<IncomingText>(TQRRichText::TLines::MaxLength - 1, 2, [](std::size_t, std::span<char>) {})));
+    EXPECT_TRUE(limited.Lines.Text().empty()) << "nothing is half taken";
+}
+
 TEST(TQRRichTextLines, AddLineAppendsCarriageReturnAndLineFeed) {
     TQRRichText area("QRRichText1");
     EXPECT_TRUE(area.Lines.AddLine("a"));
@@ -341,13 +408,13 @@ TEST(TQRRichTextLines, MovedTextIsTakenAndHeldTextStaysAsItWas) {
     EXPECT_EQ(area.Lines.Text().data(), bytes) << "taken as it is";
     EXPECT_EQ(area.Lines.Text(), std::string(100000, 'm') + "\r\n");
 
-    const std::shared_ptr<const std::string> held = area.Lines.Shared();
+    const std::shared_ptr<const tavelo::IncomingText> held = area.Lines.Shared();
     EXPECT_TRUE(area.Lines.AddLine(std::string("b")));
-    EXPECT_EQ(*held, std::string(100000, 'm') + "\r\n");
+    EXPECT_EQ(held->Whole(), std::string(100000, 'm') + "\r\n");
     EXPECT_EQ(area.Lines.Text(), std::string(100000, 'm') + "\r\nb\r\n");
-    const std::shared_ptr<const std::string> again = area.Lines.Shared();
+    const std::shared_ptr<const tavelo::IncomingText> again = area.Lines.Shared();
     area.Lines.Clear();
-    EXPECT_EQ(again->size(), 100000u + 5);
+    EXPECT_EQ(again->Size(), 100000u + 5);
     EXPECT_TRUE(area.Lines.Text().empty());
     EXPECT_FALSE(area.Lines.AddLine(std::string(TQRRichText::TLines::MaxLength - 1, 'x')));
     EXPECT_TRUE(area.Lines.Text().empty()) << "nothing is half taken";
