@@ -34,10 +34,9 @@ std::string TitleFromProgramFile(std::string_view path) {
 }
 
 int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>& createForms) {
-    // Runs while the application object connects to the display.
-    FontSetUpAhead fonts;
     TApplication app(argc, argv);
-    fonts.Wait();
+    // Runs while the forms are made; ends before the application object.
+    const FontSetUpAhead fonts;
     app.MainFormOnTaskBar = true;
     try {
         createForms(app);
