@@ -11,7 +11,6 @@
 #include "WorkerPool.h"
 
 #include <deque>
-#include <future>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -34,7 +33,7 @@ constexpr int kBandRows = 240;
 
 struct PendingImage {
     int width = 0, height = 0;
-    std::vector<std::future<Group4Piece>> bands;
+    std::vector<WorkerPool::Result<Group4Piece>> bands;
 };
 
 Group4Piece CodeBand(const TextBlock& block, int top, bool last) {
@@ -103,7 +102,7 @@ struct TQRPDFDocumentFilter::Impl {
 
 void TQRPDFDocumentFilter::Impl::Reset() noexcept {
     wayOut.reset();
-    pending.clear();  // the pool drops or finishes the pictures; their futures go unread
+    pending.clear();  // the pool drops or finishes the pictures; their results go unread
     pool.reset();
     writer.reset();
     if (file) file->Abandon();
@@ -121,7 +120,7 @@ void TQRPDFDocumentFilter::Impl::WriteOldest() {
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         PendingImage& image = page.images[i];
         std::vector<Group4Piece> bands;
-        for (std::future<Group4Piece>& band : image.bands) bands.push_back(pool->Await(band));
+        for (WorkerPool::Result<Group4Piece>& band : image.bands) bands.push_back(pool->Await(band));
         const std::string data = JoinGroup4Pieces(bands);
         const int number = writer->NewObject();
         // A stencil painted in the text's colour: only the ink covers the page. Group 4 codes
@@ -275,9 +274,7 @@ void TQRPDFDocumentFilter::AddPage(const Page& page) {
             if (!d.drawnHere) {
                 // The export's first band is drawn here, so the painting's static objects exist
                 // before the threads draw, and exit() stops the threads before it destroys them.
-                std::promise<Group4Piece> band;
-                band.set_value(CodeBand(*shared, top, last));
-                image.bands.push_back(band.get_future());
+                image.bands.push_back(WorkerPool::Finished(CodeBand(*shared, top, last)));
                 LeaveBeforeStaticsMadeUntilNow();
                 d.drawnHere = true;
                 continue;

@@ -23,37 +23,62 @@ int WorkerPool::DefaultThreads() {
     return std::clamp(cores - 1, 1, 3);
 }
 
-void WorkerPool::Push(std::function<void()> task) {
+void WorkerPool::Push(std::shared_ptr<Job> job) {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        queue_.push_back(std::move(job));
+        wake = idle_ > 0;
     }
-    wake_.notify_one();
+    // Signalling a condition variable nobody waits on still costs a call into the system on
+    // Windows.
+    if (wake) wake_.notify_one();
 }
 
-bool WorkerPool::RunOneQueued() {
-    std::function<void()> task;
+void WorkerPool::Execute(Job& job) {
+    job.Run();
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        if (queue_.empty()) return false;
-        task = std::move(queue_.front());
-        queue_.pop_front();
+        job.done = true;
+        wake = awaiting_ > 0;
     }
-    task();
-    return true;
+    if (wake) finished_.notify_all();
+}
+
+void WorkerPool::WaitFor(const Job& job) {
+    for (;;) {
+        std::shared_ptr<Job> next;
+        {
+            std::unique_lock lock(mutex_);
+            if (job.done) return;
+            if (queue_.empty()) {
+                // Only the caller queues tasks, so none comes while it sleeps here.
+                ++awaiting_;
+                finished_.wait(lock, [&job] { return job.done; });
+                --awaiting_;
+                return;
+            }
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        Execute(*next);
+    }
 }
 
 void WorkerPool::Loop() {
     for (;;) {
-        std::function<void()> task;
+        std::shared_ptr<Job> job;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
             if (stopping_) return;
-            task = std::move(queue_.front());
+            job = std::move(queue_.front());
             queue_.pop_front();
         }
-        task();
+        Execute(*job);
     }
 }
 
