@@ -407,15 +407,22 @@ void PaintShared(const std::vector<Placed>& placed, std::size_t which, const QRa
         for (int x = 0; x < bw; ++x) planes.SetInk(bx + x, by + y, InkAt(tile, x, y));
 }
 
+// Finding the font and shaping the lines allocate at every step, and on Windows every allocation
+// takes the one lock of the process heap: threads shaping side by side mostly wait on each other
+// there (under Wine the export cost three times the CPU on four threads). So on Windows one
+// thread shapes at a time while the others put stamps and code, which allocate next to nothing.
+#ifdef _WIN32
+constexpr bool kShapeOneThreadAtATime = true;
+#else
+constexpr bool kShapeOneThreadAtATime = false;
+#endif
+std::mutex& SerialShaping() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows, int width,
                double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt) {
-    const QFont font = ToQFont(block.font, 96.0);
-    if (font.pixelSize() * scale >= kLargestCachedGlyph || !qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
-        return false;
-    const QRawFont raw = QRawFont::fromFont(font);
-    if (!raw.isValid()) return false;
-    Face& face = FaceFor(font.key().toStdString() + "@" + std::to_string(scale));
-
     struct Scratch {
         std::vector<Placed> placed;
         std::vector<std::size_t> shared;
@@ -424,8 +431,17 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     thread_local Scratch scratch;
     std::vector<Placed>& placed = scratch.placed;
     placed.clear();
+    std::unique_lock serial(SerialShaping(), std::defer_lock);
+    if (kShapeOneThreadAtATime) serial.lock();
+    const QFont font = ToQFont(block.font, 96.0);
+    if (font.pixelSize() * scale >= kLargestCachedGlyph || !qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
+        return false;
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) return false;
+    Face& face = FaceFor(font.key().toStdString() + "@" + std::to_string(scale));
     if (!Place(block, lines, top, scale, face, font, raw, placed) || !FindStamps(face, raw, scale, placed))
         return false;
+    if (serial.owns_lock()) serial.unlock();
     int pad = 1;
     for (const Placed& p : placed) pad = std::max(pad, (p.stamp->width + kWordBits - 1) / kWordBits + 1);
     Planes planes(width, rows, pad, scratch.ink, scratch.touch);
