@@ -139,7 +139,8 @@ private:
     Coder c_{nullptr, 0, 0, 0};
 };
 
-void PutRun(BitWriter::Coder& w, int run, bool black) {
+// Inline: a coder whose address went to a call could not stay in registers.
+[[gnu::always_inline]] inline void PutRun(BitWriter::Coder& w, int run, bool black) {
     const auto& terminating = black ? kBlackTerminating : kWhiteTerminating;
     const auto& makeUp = black ? kBlackMakeUp : kWhiteMakeUp;
     while (run >= 2560 + 64) {
