@@ -6,6 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavelo::report::pdf {
 namespace {
 
@@ -174,19 +178,26 @@ std::uint64_t InkWord(const unsigned char* row, int width, int x) {
     return word;
 }
 
-// std::popcount without the processor's instruction, which the baseline x86-64 lacks, is a call
-// into the compiler's library; this is its arithmetic, inline.
-int BitCount(std::uint64_t v) {
-    v -= v >> 1 & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>(v * 0x0101010101010101u >> 56);
-}
+// Each byte of a word's changes as the offsets of its set bits, first pixel first, and their count.
+struct ByteChanges {
+    unsigned char at[256][8];
+    unsigned char count[256];
+    constexpr ByteChanges() : at{}, count{} {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                if (b >> (7 - i) & 1) at[b][count[b]++] = static_cast<unsigned char>(i);
+    }
+};
+constexpr ByteChanges kByteChanges;
+
+// Extra room `Changes` needs past its count: each byte's eight offsets are stored whole.
+constexpr std::size_t kChangesSlack = 8;
 
 // The row's changing elements, the first a change to black, then alternating, followed by three
 // times `width` so that every look-ahead of the coder stays inside; written to `out`, which has
-// room for width + 3, and counted. Each word of 64 pixels is compared with itself shifted by one
-// pixel; paper words cost one load.
+// room for width + 3 + kChangesSlack, and counted. Each word of 64 pixels is compared with itself
+// shifted by one pixel; its changes are taken a byte at a time from a table without a branch, as
+// a loop over the changes mispredicts its end on nearly every word.
 std::size_t Changes(const unsigned char* row, int width, int* out) {
     int* end = out;
     if (row) {
@@ -196,11 +207,23 @@ std::size_t Changes(const unsigned char* row, int width, int* out) {
             std::uint64_t changes = ink ^ (ink >> 1 | before << 63);
             if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
             before = ink & 1;
-            // Taken from the lowest bit, the word's last change, and put from the back: clearing
-            // the lowest bit is one step, so the changes do not wait on each other.
-            int* put = end + BitCount(changes);
-            end = put;
-            for (; changes != 0; changes &= changes - 1) *--put = x + 63 - std::countr_zero(changes);
+            if (changes == 0) continue;
+            for (int k = 0; k < 8; ++k) {
+                const auto byte = static_cast<unsigned char>(changes >> (56 - 8 * k));
+                const unsigned char* at = kByteChanges.at[byte];
+#if defined(__SSE2__)
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i base = _mm_set1_epi32(x + 8 * k);
+                const __m128i offsets = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(end),
+                                 _mm_add_epi32(_mm_unpacklo_epi16(offsets, zero), base));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4),
+                                 _mm_add_epi32(_mm_unpackhi_epi16(offsets, zero), base));
+#else
+                for (int i = 0; i < 8; ++i) end[i] = x + 8 * k + at[i];
+#endif
+                end += kByteChanges.count[byte];
+            }
         }
     }
     for (int i = 0; i < 3; ++i) *end++ = width;
@@ -251,7 +274,7 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
     // Kept by the thread: bands are coded on several threads, and allocation takes a lock of
     // the whole process (a costly one under Wine).
     thread_local std::vector<int> a, b;
-    a.resize(static_cast<std::size_t>(width) + 3);
+    a.resize(static_cast<std::size_t>(width) + 3 + kChangesSlack);
     b.resize(a.size());
     int* ref = a.data();
     int* cur = b.data();
