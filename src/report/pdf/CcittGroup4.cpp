@@ -180,12 +180,12 @@ std::uint64_t InkWord(const unsigned char* row, int width, int x) {
 
 // Each byte of a word's changes as the offsets of its set bits, first pixel first, and their count.
 struct ByteChanges {
-    unsigned char at[256][8];
+    alignas(16) std::int32_t at[256][8];
     unsigned char count[256];
     constexpr ByteChanges() : at{}, count{} {
         for (int b = 0; b < 256; ++b)
             for (int i = 0; i < 8; ++i)
-                if (b >> (7 - i) & 1) at[b][count[b]++] = static_cast<unsigned char>(i);
+                if (b >> (7 - i) & 1) at[b][count[b]++] = i;
     }
 };
 constexpr ByteChanges kByteChanges;
@@ -208,17 +208,17 @@ std::size_t Changes(const unsigned char* row, int width, int* out) {
             if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
             before = ink & 1;
             if (changes == 0) continue;
+#if defined(__SSE2__)
+            __m128i base = _mm_set1_epi32(x);
+#endif
             for (int k = 0; k < 8; ++k) {
                 const auto byte = static_cast<unsigned char>(changes >> (56 - 8 * k));
-                const unsigned char* at = kByteChanges.at[byte];
+                const std::int32_t* at = kByteChanges.at[byte];
 #if defined(__SSE2__)
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i base = _mm_set1_epi32(x + 8 * k);
-                const __m128i offsets = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(end),
-                                 _mm_add_epi32(_mm_unpacklo_epi16(offsets, zero), base));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4),
-                                 _mm_add_epi32(_mm_unpackhi_epi16(offsets, zero), base));
+                const __m128i* offsets = reinterpret_cast<const __m128i*>(at);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_add_epi32(_mm_load_si128(offsets), base));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4), _mm_add_epi32(_mm_load_si128(offsets + 1), base));
+                base = _mm_add_epi32(base, _mm_set1_epi32(8));
 #else
                 for (int i = 0; i < 8; ++i) end[i] = x + 8 * k + at[i];
 #endif
