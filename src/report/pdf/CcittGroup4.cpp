@@ -236,9 +236,10 @@ void EncodeRow(BitWriter::Coder& out, const int* ref, const int* cur, int width)
     BitWriter::Coder w = out;
     int a0 = -1;
     bool black = false;  // the colour of a0
+    // A row's changes rise, so a1 moves on by the changes each step takes and b1 past a pass's b2,
+    // without a search.
     std::size_t ic = 0, ir = 0;
     while (a0 < width) {
-        while (cur[ic] <= a0) ++ic;
         while (ref[ir] <= a0) ++ir;
         // b1 changes to the colour opposite a0's: even changes turn black, odd ones white.
         std::size_t jb = ir;
@@ -247,16 +248,19 @@ void EncodeRow(BitWriter::Coder& out, const int* ref, const int* cur, int width)
         if (b2 < a1) {
             w.Put(kPass);
             a0 = b2;
+            ir = jb + 2;
         } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
             w.Put(kVertical[static_cast<std::size_t>(d + 3)]);
             a0 = a1;
             black = !black;
+            ++ic;
         } else {
             const int a2 = cur[ic + 1];
             w.Put(kHorizontal);
             PutRun(w, a1 - std::max(a0, 0), black);
             PutRun(w, a2 - a1, !black);
             a0 = a2;
+            ic += 2;
         }
     }
     out = w;
