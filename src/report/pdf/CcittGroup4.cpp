@@ -211,6 +211,7 @@ std::size_t Changes(const unsigned char* row, int width, int* out) {
 #if defined(__SSE2__)
             __m128i base = _mm_set1_epi32(x);
 #endif
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const auto byte = static_cast<unsigned char>(changes >> (56 - 8 * k));
                 const std::int32_t* at = kByteChanges.at[byte];
@@ -236,8 +237,8 @@ void EncodeRow(BitWriter::Coder& out, const int* ref, const int* cur, int width)
     BitWriter::Coder w = out;
     int a0 = -1;
     bool black = false;  // the colour of a0
-    // A row's changes rise, so a1 moves on by the changes each step takes and b1 past a pass's b2,
-    // without a search.
+    // The changes rise: a1 is the change after those a code took, and after a pass the search
+    // for b1 starts past b2.
     std::size_t ic = 0, ir = 0;
     while (a0 < width) {
         while (ref[ir] <= a0) ++ir;
