@@ -44,7 +44,7 @@ public:
     bool Append(std::string_view bytes);
 
 private:
-    static constexpr std::size_t kPiece = 256 * 1024;
+    static constexpr std::size_t kPiece = 64 * 1024;
     static constexpr std::size_t kLead = 2 * kPiece;
 
     void ReadAll(bool paced) noexcept;
