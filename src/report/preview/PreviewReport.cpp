@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QScreen>
 
 namespace tavelo::report {
 
@@ -27,7 +28,12 @@ void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF(
     switch (settings.window) {
     case PreviewSettings::Window::Normal: window->show(); break;
     case PreviewSettings::Window::Minimized: window->showMinimized(); break;
-    case PreviewSettings::Window::Maximized: window->showMaximized(); break;
+    case PreviewSettings::Window::Maximized:
+        // Laid out first at the size it opens at: at Qt's default size the tool bar would not
+        // fit, and its overflow menu would be made and dropped again on the way to page 1.
+        if (const QScreen* screen = window->screen()) window->resize(screen->availableGeometry().size());
+        window->showMaximized();
+        break;
     }
 
     QEventLoop loop;
