@@ -280,21 +280,16 @@ bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Place
     return true;
 }
 
-// The strip's ink and touched pixels, rows of words with `pad` words either side, so that a
-// glyph hanging over the picture's left or right edge is put without cutting it.
+// The strip's touched pixels and ink, rows of words with `pad` words either side, so that a
+// glyph hanging over the picture's left or right edge is put without cutting it. Each touch word
+// is followed by its ink word: a glyph's row then reaches one cache line, not one in each plane.
 class Planes {
 public:
     // On storage kept by the thread: the export draws strips on several threads, and allocation
     // takes a lock of the whole process (a costly one under Wine).
-    Planes(int width, int rows, int pad, std::vector<Word>& ink, std::vector<Word>& touch)
-        : width_(width),
-          rows_(rows),
-          pad_(pad),
-          words_((width + kWordBits - 1) / kWordBits + 2 * pad),
-          ink_(ink),
-          touch_(touch) {
-        ink_.assign(static_cast<std::size_t>(words_) * static_cast<std::size_t>(rows), 0);
-        touch_.assign(ink_.size(), 0);
+    Planes(int width, int rows, int pad, std::vector<Word>& words)
+        : width_(width), rows_(rows), pad_(pad), words_((width + kWordBits - 1) / kWordBits + 2 * pad), w_(words) {
+        w_.assign(2 * static_cast<std::size_t>(words_) * static_cast<std::size_t>(rows), 0);
     }
 
     // Puts the stamp; true when it touches a pixel that an earlier glyph touched.
@@ -305,48 +300,47 @@ public:
         if (x < 0 || w0 + st.words >= words_) return false;  // wholly outside the picture, as the pad is wider
         const int first = std::max(0, -p.Top()), last = std::min(st.height, rows_ - p.Top());
         Word shared = 0;
-        Word* ink = &ink_[Index(p.Top() + first, w0)];
-        Word* touch = &touch_[Index(p.Top() + first, w0)];
+        Word* at = &w_[Index(p.Top() + first, w0)];  // touch at even places, ink at odd ones
+        const int stride = 2 * words_;
         const Word* stampInk = &st.ink[static_cast<std::size_t>(first * st.words)];
         const Word* stampTouch = &st.touch[static_cast<std::size_t>(first * st.words)];
         if (st.words == 1) {
             // Most glyphs: one word a row, read before the strip's words are written (the
             // compiler cannot tell that they are not the stamp's).
             const int back = kWordBits - 1 - shift;
-            for (int r = first; r < last; ++r, ink += words_, touch += words_, ++stampInk, ++stampTouch) {
+            for (int r = first; r < last; ++r, at += stride, ++stampInk, ++stampTouch) {
                 const Word i = *stampInk, t = *stampTouch;
                 const Word t0 = t >> shift, t1 = t << 1 << back;
-                const Word c0 = touch[0], c1 = touch[1];
+                const Word c0 = at[0], c1 = at[2];
                 shared |= (c0 & t0) | (c1 & t1);
-                touch[0] = c0 | t0;
-                touch[1] = c1 | t1;
-                ink[0] |= i >> shift;
-                ink[1] |= i << 1 << back;
+                at[0] = c0 | t0;
+                at[2] = c1 | t1;
+                at[1] |= i >> shift;
+                at[3] |= i << 1 << back;
             }
             return shared != 0;
         }
-        for (int r = first; r < last;
-             ++r, ink += words_, touch += words_, stampInk += st.words, stampTouch += st.words) {
+        for (int r = first; r < last; ++r, at += stride, stampInk += st.words, stampTouch += st.words) {
             // Each stamp word lands on two of the strip's words (the second one empty when aligned).
             Word touchCarry = 0, inkCarry = 0;
             for (int k = 0; k < st.words; ++k) {
                 const Word t = touchCarry | stampTouch[k] >> shift;
-                shared |= touch[k] & t;
-                touch[k] |= t;
-                ink[k] |= inkCarry | stampInk[k] >> shift;
+                shared |= at[2 * k] & t;
+                at[2 * k] |= t;
+                at[2 * k + 1] |= inkCarry | stampInk[k] >> shift;
                 touchCarry = stampTouch[k] << 1 << (kWordBits - 1 - shift);
                 inkCarry = stampInk[k] << 1 << (kWordBits - 1 - shift);
             }
-            shared |= touch[st.words] & touchCarry;
-            touch[st.words] |= touchCarry;
-            ink[st.words] |= inkCarry;
+            shared |= at[2 * st.words] & touchCarry;
+            at[2 * st.words] |= touchCarry;
+            at[2 * st.words + 1] |= inkCarry;
         }
         return shared != 0;
     }
 
     void SetInk(int x, int y, bool ink) {
         const int at = x + pad_ * kWordBits;
-        Word& w = ink_[Index(y, at / kWordBits)];
+        Word& w = w_[Index(y, at / kWordBits) + 1];
         const Word bit = Word{1} << (kWordBits - 1 - at % kWordBits);
         w = ink ? (w | bit) : (w & ~bit);
     }
@@ -356,28 +350,28 @@ public:
         const int used = (width_ + kWordBits - 1) / kWordBits;
         const Word tail = width_ % kWordBits == 0 ? 0 : ~Word{0} >> (width_ % kWordBits);
         for (int y = 0; y < rows_; ++y, out += rowBytes) {
-            const Word* ink = &ink_[Index(y, pad_)];
+            const Word* ink = &w_[Index(y, pad_) + 1];
             int k = 0;
             for (; (k + 1) * 8 <= rowBytes; ++k) {
-                Word paper = ~ink[k];
+                Word paper = ~ink[2 * k];
                 if (k == used - 1) paper |= tail;
                 paper = BigEndian(paper);
                 std::memcpy(out + k * 8, &paper, 8);
             }
             if (k < used) {  // the row's last bytes
-                const Word paper = BigEndian(~ink[k] | tail);
+                const Word paper = BigEndian(~ink[2 * k] | tail);
                 std::memcpy(out + k * 8, &paper, static_cast<std::size_t>(rowBytes - k * 8));
             }
         }
     }
 
 private:
+    // The touch word's place.
     std::size_t Index(int y, int word) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(words_) + static_cast<std::size_t>(word);
+        return 2 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(words_) + static_cast<std::size_t>(word));
     }
     int width_, rows_, pad_, words_;
-    std::vector<Word>& ink_;
-    std::vector<Word>& touch_;
+    std::vector<Word>& w_;
 };
 
 // Where a glyph touches a pixel another glyph touched, the engine's blending decides: Qt paints
@@ -426,7 +420,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     struct Scratch {
         std::vector<Placed> placed;
         std::vector<std::size_t> shared;
-        std::vector<Word> ink, touch;
+        std::vector<Word> planes;
     };
     thread_local Scratch scratch;
     std::vector<Placed>& placed = scratch.placed;
@@ -444,7 +438,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     if (serial.owns_lock()) serial.unlock();
     int pad = 1;
     for (const Placed& p : placed) pad = std::max(pad, (p.stamp->width + kWordBits - 1) / kWordBits + 1);
-    Planes planes(width, rows, pad, scratch.ink, scratch.touch);
+    Planes planes(width, rows, pad, scratch.planes);
     std::vector<std::size_t>& shared = scratch.shared;
     shared.clear();
     for (std::size_t i = 0; i < placed.size(); ++i)
