@@ -26,6 +26,7 @@ const char* CallName(Call call) {
     case Call::Link: return "link";
     case Call::Rename: return "rename";
     case Call::Remove: return "remove";
+    case Call::Thread: return "thread";
     case Call::Close: return "close";
     }
     return "?";

@@ -67,10 +67,12 @@ void Remove(Temp& temp) noexcept;
 // Tests only: named temporary files even where unnamed ones are possible.
 void AllowUnnamedTemps(bool allow);
 
-// All of `bytes`. A slow reader of a pipe is waited for a while, not for ever: ETIMEDOUT when it
-// takes nothing for 10 s, kTooSlow once the waits have used up `waitLeft` (which they count down;
-// none without it). While waiting, the thread's wait handler is asked every few tenths of a
-// second (Waiting.h): kCancelled when it gives up.
+// All of `bytes`. A slow reader of a pipe is waited for a while, not for ever: ETIMEDOUT
+// (ERROR_TIMEOUT on Windows) when it takes nothing for 10 s, kTooSlow once the waits have used up
+// `waitLeft` (which they count down). While waiting, the thread's wait handler is asked every
+// few tenths of a second (Waiting.h): kCancelled when it gives up. A pipe's or device's writes
+// are given `waitLeft`; without it the handle is a file's, whose writes do not wait (Windows
+// makes them as they are).
 int WriteAll(Handle handle, std::string_view bytes, std::chrono::milliseconds* waitLeft = nullptr);
 // `bytes` at `offset` of a file; `written` tells how many reached it, also on an error.
 int WriteAt(Handle handle, std::uint64_t offset, std::string_view bytes, std::size_t& written);
@@ -112,6 +114,7 @@ enum class Call : unsigned char {
     Link,  // a second name for a file
     Rename,
     Remove,
+    Thread,  // a thread of its own for a pipe's or device's writes (Windows)
     Close,
 };
 inline constexpr int kCallKinds = static_cast<int>(Call::Close) + 1;

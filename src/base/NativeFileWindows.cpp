@@ -1,12 +1,14 @@
 #include "NativeFile.h"
 
 #include "AnsiText.h"
+#include "Waiting.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -292,9 +294,119 @@ void Remove(Temp& temp) noexcept {
 
 void AllowUnnamedTemps(bool) {}
 
-// A pipe's or device's write waits here as long as its reader lets it: the stall limit, the
-// allowance and the wait handler are the POSIX side's, where writes need not block.
-int WriteAll(Handle handle, std::string_view bytes, std::chrono::milliseconds*) {
+namespace {
+
+// How long a write waits for a pipe's reader to take bytes before it gives up.
+constexpr std::chrono::milliseconds kStall{10000};
+// A pipe's or device's bytes go a page at a time, as a POSIX pipe takes them, so that a reader
+// that takes a little now and then is seen to be taking.
+constexpr std::size_t kPiece = 4096;
+// How long a write given up is cancelled again and again before its thread is left to end with
+// the process (a device that does not cancel its writes).
+constexpr int kStopTries = 50;
+constexpr DWORD kStopTryMs = 20;
+
+// A write to a pipe or a device, made on a thread of its own, since the system's write blocks
+// while the reader is slow. It owns its bytes: a write that the device does not cancel may
+// outlive the call.
+struct SlowWrite {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string bytes;
+    std::atomic<std::size_t> taken{0};
+    std::atomic<bool> stop{false};
+    int error = 0;  // read once the thread has ended
+};
+
+DWORD WINAPI WritePieces(void* context) {
+    const std::unique_ptr<std::shared_ptr<SlowWrite>> owner(static_cast<std::shared_ptr<SlowWrite>*>(context));
+    SlowWrite& write = **owner;
+    std::size_t taken = 0;
+    while (taken < write.bytes.size() && !write.stop.load()) {
+        const DWORD piece = static_cast<DWORD>(std::min(write.bytes.size() - taken, kPiece));
+        DWORD n = 0;
+        if (Fault(Call::Write) || !WriteFile(write.handle, write.bytes.data() + taken, piece, &n, nullptr)) {
+            write.error = LastError();
+            return 0;
+        }
+        if (n == 0) {
+            write.error = ERROR_WRITE_FAULT;
+            return 0;
+        }
+        taken += n;
+        write.taken.store(taken);
+    }
+    return 0;
+}
+
+// Ends a write given up: its thread stops before its next piece, and the piece it is writing
+// is cancelled (again, in case it started just after a cancel).
+void StopWriting(HANDLE thread, SlowWrite& write) {
+    write.stop.store(true);
+    for (int i = 0; i < kStopTries; ++i) {
+        CancelSynchronousIo(thread);
+        if (WaitForSingleObject(thread, kStopTryMs) != WAIT_TIMEOUT) return;
+    }
+}
+
+// Waits for the writing thread in slices, so that this thread's own work (Cancel) is heard
+// meanwhile; the stall limit and the allowance as on POSIX.
+int WriteWaiting(HANDLE handle, std::string_view bytes, std::chrono::milliseconds& waitLeft) {
+    using std::chrono::milliseconds;
+    auto write = std::make_shared<SlowWrite>();
+    write->handle = handle;
+    write->bytes.assign(bytes);
+    auto* context = new std::shared_ptr<SlowWrite>(write);
+    const HANDLE thread = Fault(Call::Thread) ? nullptr : CreateThread(nullptr, 0, WritePieces, context, 0, nullptr);
+    if (thread == nullptr) {
+        const int error = LastError();
+        delete context;
+        return error;
+    }
+    milliseconds stalled{0};
+    std::size_t seen = 0;
+    int error = 0;
+    for (;;) {
+        if (stalled >= kStall) {
+            error = ERROR_TIMEOUT;
+            break;
+        }
+        if (waitLeft <= milliseconds{0}) {
+            error = kTooSlow;
+            break;
+        }
+        const milliseconds slice = std::min(milliseconds{kWaitSliceMs}, waitLeft);
+        const auto start = std::chrono::steady_clock::now();
+        const DWORD ended = WaitForSingleObject(thread, static_cast<DWORD>(slice.count()));
+        const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+        waitLeft -= waited;
+        stalled += waited;
+        if (ended == WAIT_OBJECT_0) {
+            error = write->error;
+            break;
+        }
+        if (ended == WAIT_FAILED) {
+            error = LastError();
+            break;
+        }
+        if (const std::size_t taken = write->taken.load(); taken != seen) {
+            seen = taken;
+            stalled = milliseconds{0};
+        }
+        if (!KeepWaiting()) {
+            error = kCancelled;
+            break;
+        }
+    }
+    if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) StopWriting(thread, *write);
+    CloseHandle(thread);
+    return error;
+}
+
+}  // namespace
+
+int WriteAll(Handle handle, std::string_view bytes, std::chrono::milliseconds* waitLeft) {
+    // A pipe's or device's write may block as long as its reader likes: it is waited for apart.
+    if (waitLeft != nullptr) return bytes.empty() ? 0 : WriteWaiting(H(handle), bytes, *waitLeft);
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;

@@ -97,6 +97,7 @@ std::vector<int> ErrorsOf(Call call) {
     case Call::Rename:
     case Call::Remove: return {ERROR_ACCESS_DENIED, ERROR_IO_DEVICE};
     case Call::List: return {ERROR_IO_DEVICE};
+    case Call::Thread: return {ERROR_NOT_ENOUGH_MEMORY};
     default: return {ERROR_IO_DEVICE, ERROR_ACCESS_DENIED};
     }
 #else
@@ -116,6 +117,7 @@ std::vector<int> ErrorsOf(Call call) {
     case Call::Rename: return {ENOSPC, EACCES, EIO};
     case Call::Remove: return {EIO, EACCES};
     case Call::Close: return {EIO, EINTR};
+    case Call::Thread: return {};  // Windows's
     }
     return {};
 #endif
