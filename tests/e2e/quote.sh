@@ -362,25 +362,40 @@ xserver-lost)
 slow-pipe-cancel | slow-pipe-escape | slow-pipe-too-slow)
   # The target is a pipe whose reader takes 4 kB every 8 s, so that the writes wait on it.
   long_table 3000
-  quote_ini S q.pdf
-  mkfifo "$work/q.pdf"
-  (
-    exec 3<"$work/q.pdf"
-    while :; do
-      dd bs=4096 count=1 <&3 2>/dev/null >"$work/chunk"
-      [ -s "$work/chunk" ] || break
-      sleep 8
-    done
-  ) &
-  reader=$!
+  if [ "${TAVELO_WINDOWS:-0}" = 1 ]; then
+    # A named pipe, whose reader is a program of its own.
+    name=tavelo-e2e-$$
+    caminho='\\.\pipe\'$name
+    shown=$caminho
+    "${run_prefix[@]}" "$TAVELO_PIPE_READER" "$name" 4096 8000 </dev/null >"$work/reader.out" 2>&1 &
+    reader=$!
+    for _ in $(seq 1 300); do grep -q ready "$work/reader.out" && break; sleep 0.1; done
+    grep -q ready "$work/reader.out" || fail "no pipe: $(cat "$work/reader.out")"
+  else
+    caminho=q.pdf
+    shown="$work/q.pdf"
+    mkfifo "$work/q.pdf"
+    (
+      exec 3<"$work/q.pdf"
+      while :; do
+        dd bs=4096 count=1 <&3 2>/dev/null >"$work/chunk"
+        [ -s "$work/chunk" ] || break
+        sleep 8
+      done
+    ) &
+    reader=$!
+  fi
+  quote_ini S "$caminho"
   run
   close_preview_when_idle "$(preview)"
   progress=$(wait_window '^Exporting Progress$' 30)
   if [ "$case_name" = slow-pipe-too-slow ]; then
     # A pipe or device that has kept the document waiting 60 s in all is an error.
+    start=$(date +%s%N)
     wait_window '^Orcamentotavelo$' 150 >/dev/null
+    echo "the box came $(( ($(date +%s%N) - start) / 1000000 )) ms after the export began"
     text=$(box_text)
-    grep -qF "Cannot create file \"$work/q.pdf\". It did not take the whole document within 60 seconds" <<<"$text" ||
+    grep -qF "Cannot create file \"$shown\". It did not take the whole document within 60 seconds" <<<"$text" ||
       fail "box text: $text"
     confirm_box
     close_main
@@ -388,15 +403,20 @@ slow-pipe-cancel | slow-pipe-escape | slow-pipe-too-slow)
   else
     sleep 3  # the writes wait on the reader by now
     key=Return; [ "$case_name" = slow-pipe-escape ] && key=Escape
-    start=$(date +%s)
+    start=$(date +%s%N)
     press "$progress" $key
     # Heard at once, not when the reader has taken the next 64 kB (two minutes): the bound is
     # generous for a loaded machine.
     wait_exit $pid 30
     [ "$RC" = 0 ] || fail "exit code $RC, expected 0"
-    echo "heard $key after $(( $(date +%s) - start )) s"
+    echo "heard $key after $(( ($(date +%s%N) - start) / 1000000 )) ms"
     no_window '^Orcamentotavelo$' || fail "a cancelled export showed a box"
   fi
+  # Nothing written anywhere but into the pipe.
+  left=$(ls -A "$work" | grep -vx 'stderr\|chunk\|reader.out\|q.pdf' | tr '\n' ' ')
+  [ -z "$left" ] || fail "left behind: $left"
+  [ -z "$(find "$handoff" -name '*.pdf' -print -quit)" ] || fail "a PDF in the hand-off folder"
+  [ "${TAVELO_WINDOWS:-0}" = 1 ] || [ -p "$work/q.pdf" ] || fail "the pipe is no longer one"
   ;;
 session-end)
   # Windows: the session ends during an export. The drawing stops and the temporary goes before
