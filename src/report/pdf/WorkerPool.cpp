@@ -1,11 +1,19 @@
 #include "WorkerPool.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <thread>
 
 namespace tavelo::report::pdf {
 
 WorkerPool::WorkerPool(int threads) {
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Loop(); });
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        // A thread that fails to start leaves its share to the awaiting caller, which runs queued
+        // tasks itself.
+        threads_.emplace_back(QThread::create([this] { Loop(); }));
+        threads_.back()->start();
+    }
 }
 
 WorkerPool::~WorkerPool() {
@@ -15,7 +23,7 @@ WorkerPool::~WorkerPool() {
         queue_.clear();
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (const std::unique_ptr<QThread>& t : threads_) t->wait();
 }
 
 int WorkerPool::DefaultThreads() {
