@@ -1,5 +1,7 @@
 #include "CcittGroup4.h"
 
+#include "ThreadScratch.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -278,7 +280,10 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
     BitWriter w(piece.bytes);
     // Kept by the thread: bands are coded on several threads, and allocation takes a lock of
     // the whole process (a costly one under Wine).
-    thread_local std::vector<int> a, b;
+    struct RowChanges {
+        std::vector<int> a, b;
+    };
+    auto& [a, b] = ThreadScratch<RowChanges>();
     a.resize(static_cast<std::size_t>(width) + 3 + kChangesSlack);
     b.resize(a.size());
     int* ref = a.data();

@@ -2,6 +2,7 @@
 
 #include "QtText.h"
 #include "ReportFont.h"
+#include "ThreadScratch.h"
 
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -422,7 +423,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
     };
-    thread_local Scratch scratch;
+    Scratch& scratch = ThreadScratch<Scratch>();
     std::vector<Placed>& placed = scratch.placed;
     placed.clear();
     std::unique_lock serial(SerialShaping(), std::defer_lock);
