@@ -3,6 +3,7 @@
 #include "QtText.h"
 #include "ReportFont.h"
 #include "ThreadScratch.h"
+#include "ThreadSync.h"
 
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -78,7 +79,7 @@ struct ShapedLine {
 constexpr std::size_t kShapedLinesKept = 4096;
 
 struct Face {
-    std::mutex mutex;  // guards glyphs and lines
+    Mutex mutex;  // guards glyphs and lines
     std::unordered_map<std::uint32_t, std::unique_ptr<const Stamp>> glyphs;
     std::unordered_map<std::string, std::shared_ptr<const ShapedLine>> lines;
     std::once_flag checked;
@@ -86,7 +87,7 @@ struct Face {
 };
 
 Face& FaceFor(const std::string& key) {
-    static std::mutex mutex;
+    static Mutex mutex;
     static std::map<std::string, std::unique_ptr<Face>> faces;
     const std::lock_guard lock(mutex);
     std::unique_ptr<Face>& face = faces[key];
@@ -411,8 +412,8 @@ constexpr bool kShapeOneThreadAtATime = true;
 #else
 constexpr bool kShapeOneThreadAtATime = false;
 #endif
-std::mutex& SerialShaping() {
-    static std::mutex mutex;
+Mutex& SerialShaping() {
+    static Mutex mutex;
     return mutex;
 }
 

@@ -11,7 +11,8 @@
 // themselves as they finish. A thread Qt did not start has that data ended on Windows by a
 // watcher thread of Qt's, some time after the thread is gone, beside the next export's drawing:
 // under Wine, a crash in one run in ten of an export that follows an aborted one.
-#include <condition_variable>
+#include "ThreadSync.h"
+
 #include <deque>
 #include <exception>
 #include <memory>
@@ -107,9 +108,9 @@ private:
     void Execute(Job& job);
     void Loop();
 
-    std::mutex mutex_;
-    std::condition_variable wake_;      // a task queued, or the pool stopping
-    std::condition_variable finished_;  // a task done while someone awaits
+    Mutex mutex_;
+    Condition wake_;      // a task queued, or the pool stopping
+    Condition finished_;  // a task done while someone awaits
     std::deque<std::shared_ptr<Job>> queue_;
     int idle_ = 0;      // threads waiting on wake_
     int awaiting_ = 0;  // callers waiting on finished_
