@@ -6,11 +6,6 @@
 // A task is one allocation and costs no waitable object of its own: std::future's shared state
 // brings a mutex and a condition variable per task, which on Windows (winpthreads) are made and
 // torn down under one lock of the whole process when first waited on.
-//
-// The threads are Qt's own, which end their Qt data (the font caches the drawing fills) on
-// themselves as they finish. A thread Qt did not start has that data ended on Windows by a
-// watcher thread of Qt's, some time after the thread is gone, beside the next export's drawing:
-// under Wine, a crash in one run in ten of an export that follows an aborted one.
 #include "ThreadSync.h"
 
 #include <deque>
@@ -21,8 +16,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-class QThread;
 
 namespace tavelo::report::pdf {
 
@@ -115,7 +108,8 @@ private:
     int idle_ = 0;      // threads waiting on wake_
     int awaiting_ = 0;  // callers waiting on finished_
     bool stopping_ = false;
-    std::vector<std::unique_ptr<QThread>> threads_;
+    struct Thread;  // one worker, started the way that suits the platform
+    std::vector<std::unique_ptr<Thread>> threads_;
 };
 
 }  // namespace tavelo::report::pdf

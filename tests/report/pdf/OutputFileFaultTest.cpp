@@ -252,6 +252,16 @@ public:
         ::mkfifo(fifo.c_str(), 0600);
         fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         bytes_.clear();
+        Resume();
+    }
+    // Holds the reading, the pipe kept open; true when it was reading.
+    bool Pause() {
+        if (!thread_.joinable()) return false;
+        stop_ = true;
+        thread_.join();
+        return true;
+    }
+    void Resume() {
         stop_ = false;
         thread_ = std::thread([this] {
             char buf[1 << 16];
@@ -267,11 +277,7 @@ public:
         });
     }
     std::string Stop() {
-        if (thread_.joinable()) {
-            stop_ = true;
-            thread_.join();
-            ::close(fd_);
-        }
+        if (Pause()) ::close(fd_);
         return bytes_;
     }
 
@@ -487,6 +493,9 @@ constexpr int kKilled = 99;
 constexpr int kFinished = 3;
 #else
 int KillAt(const fs::path& path, int k, const fs::path&) {
+    // No thread of ours runs across the fork: one that holds a lock at that moment (the
+    // sanitizers' allocator's, say) leaves the child waiting on it for ever.
+    const bool reading = Reader().Pause();
     const pid_t child = ::fork();
     if (child == 0) {
         Injector in;
@@ -496,6 +505,7 @@ int KillAt(const fs::path& path, int k, const fs::path&) {
         Export(path.string(), NewPages());
         ::_exit(3);
     }
+    if (reading) Reader().Resume();
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
