@@ -85,19 +85,30 @@ std::string_view IncomingText::Prefix(std::size_t count) const {
     return std::string_view(data_, arrived_ == incoming_ ? size_ : arrived_);
 }
 
-bool IncomingText::Append(std::string_view bytes) {
+bool IncomingText::Append(std::string_view bytes, std::string_view more) {
+    const std::size_t added = bytes.size() + more.size();
     if (!buffer_) {
-        whole_.reserve(whole_.size() + bytes.size());
-        whole_.append(bytes);
+        if (added > whole_.capacity() - whole_.size()) {
+            // Grown apart, so that bytes of the text's own stay where they are meanwhile.
+            std::string grown;
+            grown.reserve(whole_.size() + added);
+            grown.append(whole_).append(bytes).append(more);
+            whole_ = std::move(grown);
+        } else {
+            whole_.append(bytes).append(more);
+        }
         data_ = whole_.data();
         incoming_ = arrived_ = size_ = whole_.size();
         capacity_ = whole_.capacity();
         return true;
     }
     // After the bytes the reader brings, where it never writes.
-    if (bytes.size() > capacity_ - size_) return false;
-    std::memcpy(data_ + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
+    if (added > capacity_ - size_) return false;
+    for (const std::string_view piece : {bytes, more}) {
+        if (piece.empty()) continue;  // a null view's bytes are not to be copied at all
+        std::memcpy(data_ + size_, piece.data(), piece.size());
+        size_ += piece.size();
+    }
     return true;
 }
 

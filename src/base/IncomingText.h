@@ -39,9 +39,10 @@ public:
     // throws what the reader threw when the bytes asked for are among those it could not read.
     std::string_view Prefix(std::size_t count) const;
     std::string_view Whole() const { return Prefix(size_); }
-    // Adds bytes after the text: a whole text grows to just what it needs, an incoming one within
-    // its room (false, adding nothing, when they do not fit). Only while nobody else holds it.
-    bool Append(std::string_view bytes);
+    // Adds `bytes`, then `more`, after the text: a whole text grows to just what it needs, an
+    // incoming one within its room (false, adding nothing, when they do not fit). Only while
+    // nobody else holds it; the bytes may be the text's own.
+    bool Append(std::string_view bytes, std::string_view more = {});
 
 private:
     static constexpr std::size_t kPiece = 64 * 1024;

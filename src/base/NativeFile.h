@@ -21,6 +21,8 @@ inline constexpr int kCancelled = -4;    // the thread's wait handler gave a slo
 inline constexpr int kTooSlow = -5;      // a pipe or device used up kSlowTargetAllowance
 // The time a pipe or device may keep a whole document waiting, over all its waits.
 inline constexpr std::chrono::milliseconds kSlowTargetAllowance{60000};
+// How long a write waits for a pipe's reader to take bytes before it gives up.
+inline constexpr std::chrono::milliseconds kStall{10000};
 
 enum class TargetKind {
     Missing,      // nothing there yet
@@ -68,7 +70,7 @@ void Remove(Temp& temp) noexcept;
 void AllowUnnamedTemps(bool allow);
 
 // All of `bytes`. A slow reader of a pipe is waited for a while, not for ever: ETIMEDOUT
-// (ERROR_TIMEOUT on Windows) when it takes nothing for 10 s, kTooSlow once the waits have used up
+// (ERROR_TIMEOUT on Windows) when it takes nothing for kStall, kTooSlow once the waits have used up
 // `waitLeft` (which they count down). While waiting, the thread's wait handler is asked every
 // few tenths of a second (Waiting.h): kCancelled when it gives up. A pipe's or device's writes
 // are given `waitLeft`; without it the handle is a file's, whose writes do not wait (Windows

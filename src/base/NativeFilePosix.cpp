@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a write waits for a pipe's reader to take bytes before it gives up.
-constexpr int kStallMs = 10000;
 // How long a rewrite in place waits for another copy of the program to finish its own.
 constexpr int kLockWaitMs = 2000;
 constexpr char kTempPrefix[] = ".tavelo-pdf-";
@@ -410,7 +408,7 @@ int AwaitWritable(int fd, std::chrono::milliseconds* waitLeft) {
     using std::chrono::milliseconds;
     milliseconds stalled{0};
     for (;;) {
-        if (stalled >= milliseconds{kStallMs}) return ETIMEDOUT;
+        if (stalled >= kStall) return ETIMEDOUT;
         if (waitLeft != nullptr && *waitLeft <= milliseconds{0}) return kTooSlow;
         milliseconds slice{kWaitSliceMs};
         if (waitLeft != nullptr) slice = std::min(slice, *waitLeft);

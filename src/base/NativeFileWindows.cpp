@@ -296,8 +296,6 @@ void AllowUnnamedTemps(bool) {}
 
 namespace {
 
-// How long a write waits for a pipe's reader to take bytes before it gives up.
-constexpr std::chrono::milliseconds kStall{10000};
 // A pipe's or device's bytes go a page at a time, as a POSIX pipe takes them, so that a reader
 // that takes a little now and then is seen to be taking.
 constexpr std::size_t kPiece = 4096;

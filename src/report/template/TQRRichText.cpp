@@ -20,14 +20,11 @@ IncomingText& TQRRichText::TLines::Writable() {
 
 bool TQRRichText::TLines::AddLine(std::string_view text) {
     if (!Fits(text.size())) return false;
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text);
-    line.append("\r\n");
-    if (!Writable().Append(line)) {
+    if (!Writable().Append(text, "\r\n")) {
         // An incoming text without the room: the whole of it, then the line.
-        std::string all(text_->Whole());
-        all.append(line);
+        std::string all;
+        all.reserve(text_->Size() + text.size() + BreakLength);
+        all.append(text_->Whole()).append(text).append("\r\n");
         text_ = std::make_shared<IncomingText>(std::move(all));
     }
     return true;
