@@ -92,19 +92,28 @@ int main(int argc, char** argv) {
         "CPU %.2f-%.2f; first round %.2f ms)\n",
         platform, Median(cpu), Median(wall), pages, threads, rounds, *std::min_element(cpu.begin(), cpu.end()),
         *std::max_element(cpu.begin(), cpu.end()), firstCpu);
-    std::vector<tavelo::report::pdf::MonoImage> pictures;
-    double cpu0 = ProcessCpuSeconds();
-    for (int i = 0; i < pages; ++i) {
-        const tavelo::report::Page page = tavelo::bench::DensePage((rounds + 1) * pages + i);
-        pictures.push_back(tavelo::report::pdf::RenderTextImage(std::get<tavelo::report::TextBlock>(page.ops.back())));
-    }
-    const double draw = (ProcessCpuSeconds() - cpu0) * 1e3 / pages;
-    cpu0 = ProcessCpuSeconds();
-    std::size_t bytes = 0;
-    for (const tavelo::report::pdf::MonoImage& p : pictures)
-        bytes += tavelo::report::pdf::EncodeGroup4(p.bits, p.width, p.height).size();
-    const double code = (ProcessCpuSeconds() - cpu0) * 1e3 / pages;
-    std::printf("  of which, on one thread: picture drawn %.2f ms, Group 4 %.2f ms (%.1f kB) a page\n", draw, code,
-                static_cast<double>(bytes) / pages / 1000.0);
+    // As the export does it: bands of 240 rows, each drawn as its rows' changes with the row above.
+    // The drawing alone, then drawing and coding, each of pages not met before (a line shaped
+    // once is kept); Group 4 is the difference.
+    const auto pass = [&](int first, bool code) {
+        tavelo::report::pdf::Group4Rows rows;
+        std::size_t bytes = 0;
+        const double cpu0 = ProcessCpuSeconds();
+        for (int i = 0; i < pages; ++i) {
+            const tavelo::report::Page page = tavelo::bench::DensePage(first + i);
+            const auto& block = std::get<tavelo::report::TextBlock>(page.ops.back());
+            const int height = tavelo::report::pdf::TextImageSize(block).height;
+            for (int top = 0; top < height; top += 240) {
+                const int above = top > 0 ? 1 : 0;
+                tavelo::report::pdf::RenderTextImageChanges(block, top - above, 240 + above, rows);
+                if (code) bytes += tavelo::report::pdf::EncodeGroup4(rows, above > 0, top + 240 >= height).bytes.size();
+            }
+        }
+        return std::pair((ProcessCpuSeconds() - cpu0) * 1e3 / pages, bytes);
+    };
+    const double draw = pass((rounds + 1) * pages, false).first;
+    const auto [both, bytes] = pass((rounds + 2) * pages, true);
+    std::printf("  of which, on one thread: picture drawn %.2f ms, Group 4 %.2f ms (%.1f kB) a page\n", draw,
+                both - draw, static_cast<double>(bytes) / pages / 1000.0);
     return 0;
 }

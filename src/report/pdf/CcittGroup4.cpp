@@ -193,44 +193,52 @@ struct ByteChanges {
 constexpr ByteChanges kByteChanges;
 
 // Extra room `Changes` needs past its count: each byte's eight offsets are stored whole.
-constexpr std::size_t kChangesSlack = 8;
+constexpr std::size_t kChangesSlack = kGroup4ChangesSlack;
 
 // The row's changing elements, the first a change to black, then alternating, followed by three
 // times `width` so that every look-ahead of the coder stays inside; written to `out`, which has
-// room for width + 3 + kChangesSlack, and counted. Each word of 64 pixels is compared with itself
-// shifted by one pixel; its changes are taken a byte at a time from a table without a branch, as
-// a loop over the changes mispredicts its end on nearly every word.
-std::size_t Changes(const unsigned char* row, int width, int* out) {
+// room for width + 3 + kChangesSlack, and counted with the three. `ink(x)` gives the 64 pixels
+// from x as ink bits, paper past the row. Each word is compared with itself shifted by one
+// pixel; its changes are taken a byte at a time from a table without a branch, as a loop over
+// the changes mispredicts its end on nearly every word.
+template <class InkAt>
+[[gnu::always_inline]] inline std::size_t ChangesOf(int width, int* out, InkAt ink) {
     int* end = out;
-    if (row) {
-        std::uint64_t before = 0;  // the ink bit of the pixel before the word
-        for (int x = 0; x < width; x += 64) {
-            const std::uint64_t ink = InkWord(row, width, x);
-            std::uint64_t changes = ink ^ (ink >> 1 | before << 63);
-            if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
-            before = ink & 1;
-            if (changes == 0) continue;
+    std::uint64_t before = 0;  // the ink bit of the pixel before the word
+    for (int x = 0; x < width; x += 64) {
+        const std::uint64_t word = ink(x);
+        std::uint64_t changes = word ^ (word >> 1 | before << 63);
+        if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
+        before = word & 1;
+        if (changes == 0) continue;
 #if defined(__SSE2__)
-            __m128i base = _mm_set1_epi32(x);
+        __m128i base = _mm_set1_epi32(x);
 #endif
 #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) {
-                const auto byte = static_cast<unsigned char>(changes >> (56 - 8 * k));
-                const std::int32_t* at = kByteChanges.at[byte];
+        for (int k = 0; k < 8; ++k) {
+            const auto byte = static_cast<unsigned char>(changes >> (56 - 8 * k));
+            const std::int32_t* at = kByteChanges.at[byte];
 #if defined(__SSE2__)
-                const __m128i* offsets = reinterpret_cast<const __m128i*>(at);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_add_epi32(_mm_load_si128(offsets), base));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4), _mm_add_epi32(_mm_load_si128(offsets + 1), base));
-                base = _mm_add_epi32(base, _mm_set1_epi32(8));
+            const __m128i* offsets = reinterpret_cast<const __m128i*>(at);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_add_epi32(_mm_load_si128(offsets), base));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4), _mm_add_epi32(_mm_load_si128(offsets + 1), base));
+            base = _mm_add_epi32(base, _mm_set1_epi32(8));
 #else
-                for (int i = 0; i < 8; ++i) end[i] = x + 8 * k + at[i];
+            for (int i = 0; i < 8; ++i) end[i] = x + 8 * k + at[i];
 #endif
-                end += kByteChanges.count[byte];
-            }
+            end += kByteChanges.count[byte];
         }
     }
     for (int i = 0; i < 3; ++i) *end++ = width;
     return static_cast<std::size_t>(end - out);
+}
+
+std::size_t Changes(const unsigned char* row, int width, int* out) {
+    if (!row) {
+        for (int i = 0; i < 3; ++i) out[i] = width;
+        return 3;
+    }
+    return ChangesOf(width, out, [&](int x) { return InkWord(row, width, x); });
 }
 
 // The steps' branches are left as they are: the processor foresees them well, where a step
@@ -303,6 +311,65 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
             std::swap(ref, cur);
         }
         above = row;
+    }
+    if (last) {
+        BitWriter::Coder& coder = w.Reserve(0);
+        coder.Put(kEndOfLine);
+        coder.Put(kEndOfLine);
+    }
+    piece.bits = w.Finish();
+    return piece;
+}
+
+void Group4Rows::Reset(int w, int r) {
+    width = w;
+    rows = r;
+    pitch = static_cast<std::size_t>(w) + 3 + kChangesSlack;
+    const std::size_t need = pitch * static_cast<std::size_t>(r);
+    if (at.size() < need) at.resize(need);
+    count.resize(static_cast<std::size_t>(r));
+}
+
+void Group4Rows::FromBits(int r, const unsigned char* bits) {
+    count[static_cast<std::size_t>(r)] = static_cast<int>(Changes(bits, width, Row(r))) - 3;
+}
+
+void Group4Rows::FromInk(int r, const std::uint64_t* ink, std::size_t step) {
+    const int w = width;
+    const std::size_t n = ChangesOf(w, Row(r), [&](int x) {
+        std::uint64_t word = ink[static_cast<std::size_t>(x / 64) * step];
+        if (w - x < 64) word &= ~(~std::uint64_t{0} >> (w - x));
+        return word;
+    });
+    count[static_cast<std::size_t>(r)] = static_cast<int>(n) - 3;
+}
+
+void Group4Rows::End(int r) {
+    int* end = Row(r) + count[static_cast<std::size_t>(r)];
+    for (int i = 0; i < 3; ++i) end[i] = width;
+}
+
+Group4Piece EncodeGroup4(const Group4Rows& rows, bool firstIsReference, bool last) {
+    if (rows.width <= 0 || rows.rows < 0 || (firstIsReference && rows.rows < 1) ||
+        rows.count.size() < static_cast<std::size_t>(rows.rows) ||
+        rows.at.size() < rows.pitch * static_cast<std::size_t>(rows.rows) ||
+        rows.pitch < static_cast<std::size_t>(rows.width) + 3 + kChangesSlack)
+        throw std::invalid_argument("Group 4: rows do not match the picture's size");
+    Group4Piece piece;
+    BitWriter w(piece.bytes);
+    const int white[3] = {rows.width, rows.width, rows.width};
+    const int* ref = firstIsReference ? rows.Row(0) : white;
+    int refCount = firstIsReference ? rows.count[0] : 0;
+    for (int y = firstIsReference ? 1 : 0; y < rows.rows; ++y) {
+        const int* cur = rows.Row(y);
+        const int curCount = rows.count[static_cast<std::size_t>(y)];
+        BitWriter::Coder& coder = w.Reserve(rows.width);
+        if (curCount == refCount && std::memcmp(cur, ref, static_cast<std::size_t>(curCount) * sizeof(int)) == 0)
+            coder.PutOnes(static_cast<std::size_t>(curCount) + 1);  // every change, and the row's end, below its own
+        else
+            EncodeRow(coder, ref, cur, rows.width);
+        ref = cur;
+        refCount = curCount;
     }
     if (last) {
         BitWriter::Coder& coder = w.Reserve(0);

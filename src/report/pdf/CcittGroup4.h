@@ -20,6 +20,32 @@ struct Group4Piece {
 // with). `last` closes the picture with the end-of-block code.
 Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::string_view reference, bool last);
 
+// A picture's rows as their changing elements instead of their bits: row r's changes rise from
+// `Row(r)`, the first a change to black, then alternating, each at a pixel below the width;
+// `count[r]` of them, followed by three times the width. Rows are `pitch` ints apart, room for
+// any row with `kGroup4ChangesSlack` to spare.
+constexpr std::size_t kGroup4ChangesSlack = 8;
+struct Group4Rows {
+    int width = 0, rows = 0;
+    std::size_t pitch = 0;
+    std::vector<int> at;
+    std::vector<int> count;
+    // Room for `rows` rows of `width` pixels; what it held is left as it is.
+    void Reset(int width, int rows);
+    int* Row(int r) { return at.data() + static_cast<std::size_t>(r) * pitch; }
+    const int* Row(int r) const { return at.data() + static_cast<std::size_t>(r) * pitch; }
+    // Row r from packed bits (as EncodeGroup4 reads them), or from ink words (1 is ink, the
+    // first pixel in the top bit) `step` words apart.
+    void FromBits(int r, const unsigned char* bits);
+    void FromInk(int r, const std::uint64_t* ink, std::size_t step);
+    // The three ends after row r's `count[r]` changes.
+    void End(int r);
+};
+
+// The same stream as coding the rows' bits: the first row, when `firstIsReference`, is only
+// the row the second is coded against.
+Group4Piece EncodeGroup4(const Group4Rows& rows, bool firstIsReference, bool last);
+
 // The pieces, in order, as one stream ending on a byte boundary.
 std::string JoinGroup4Pieces(const std::vector<Group4Piece>& pieces);
 

@@ -1,5 +1,6 @@
 #include "GlyphStamps.h"
 
+#include "CcittGroup4.h"
 #include "QtText.h"
 #include "ReportFont.h"
 #include "ThreadScratch.h"
@@ -18,11 +19,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavelo::report::pdf {
 namespace {
@@ -57,6 +63,9 @@ struct Stamp {
     int width = 0, height = 0;
     int words = 0;                 // per row
     std::vector<Word> ink, touch;  // rows of words, the box's first pixel in the top bit
+    // Each row's ink as its changes from the box's left, rising: row y's from rowStart[y] to
+    // rowStart[y + 1]. Read four at a time, so three more follow the last.
+    std::vector<int> changes, rowStart;
     bool Blank() const { return width == 0; }
 };
 
@@ -166,6 +175,17 @@ std::unique_ptr<const Stamp> Learn(const QRawFont& raw, std::uint32_t glyph, dou
                 if (touched) stamp->touch[at] |= bit;
                 if (InkAt(tile, tx, ty)) stamp->ink[at] |= bit;
             }
+        for (int y = 0; y < stamp->height; ++y) {
+            stamp->rowStart.push_back(static_cast<int>(stamp->changes.size()));
+            bool before = false;
+            for (int x = 0; x <= stamp->width; ++x) {
+                const bool ink = x < stamp->width && InkAt(tile, left + x, top + y);
+                if (ink != before) stamp->changes.push_back(x);
+                before = ink;
+            }
+        }
+        stamp->rowStart.push_back(static_cast<int>(stamp->changes.size()));
+        stamp->changes.resize(stamp->changes.size() + 3, 0);
         return stamp;
     }
     return nullptr;
@@ -347,6 +367,10 @@ public:
         w = ink ? (w | bit) : (w & ~bit);
     }
 
+    // Row y's ink words from the picture's first pixel, `kInkStep` apart.
+    static constexpr std::size_t kInkStep = 2;
+    const Word* Ink(int y) const { return &w_[Index(y, pad_) + 1]; }
+
     // Packed as MonoImage holds it: 0 for ink, the bits past the row's end paper.
     void Pack(unsigned char* out, int rowBytes) const {
         const int used = (width_ + kWordBits - 1) / kWordBits;
@@ -403,6 +427,66 @@ void PaintShared(const std::vector<Placed>& placed, std::size_t which, const QRa
         for (int x = 0; x < bw; ++x) planes.SetInk(bx + x, by + y, InkAt(tile, x, y));
 }
 
+// Each row's changes for Group 4 are the stamps' own, glyph after glyph, where each glyph's ink
+// in the row starts past the end of the ink before it: the row's ink is then their union run by
+// run. A row where that fails (glyphs overlapping or out of order, a second line's glyphs, ink past
+// the picture's sides) or where Qt painted shared pixels is read from the planes instead.
+void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_t>& shared, int rows, int width,
+                 const Planes& planes, Group4Rows& out, int row0, std::vector<int>& lastChange) {
+    constexpr int kFromPlanes = std::numeric_limits<int>::max();  // no change can come after it
+    lastChange.assign(static_cast<std::size_t>(rows), -1);
+    int* const count = out.count.data() + row0;
+    std::fill(count, count + rows, 0);
+    for (const std::size_t i : shared) {
+        const Placed& p = placed[i];
+        for (int y = std::max(0, p.Top()); y < std::min(rows, p.Top() + p.stamp->height); ++y)
+            lastChange[static_cast<std::size_t>(y)] = kFromPlanes;
+    }
+    for (const Placed& p : placed) {
+        const Stamp& st = *p.stamp;
+        if (st.Blank()) continue;
+        const int x = p.Left(), top = p.Top();
+        const int first = std::max(0, -top), last = std::min(st.height, rows - top);
+        for (int sy = first; sy < last; ++sy) {
+            const int from = st.rowStart[static_cast<std::size_t>(sy)];
+            const int n = st.rowStart[static_cast<std::size_t>(sy) + 1] - from;
+            if (n == 0) continue;
+            const int* c = &st.changes[static_cast<std::size_t>(from)];
+            const int y = top + sy;
+            int& lastOfRow = lastChange[static_cast<std::size_t>(y)];
+            if (c[0] + x <= lastOfRow || c[n - 1] + x >= width) {
+                lastOfRow = kFromPlanes;
+                continue;
+            }
+            int* to = out.Row(row0 + y) + count[y];
+#if defined(__SSE2__)
+            const __m128i dx = _mm_set1_epi32(x);
+            for (int k = 0; k < n; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                                 _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), dx));
+#else
+            for (int k = 0; k < n; ++k) to[k] = c[k] + x;
+#endif
+            count[y] += n;
+            lastOfRow = c[n - 1] + x;
+        }
+    }
+    for (int y = 0; y < rows; ++y) {
+        if (lastChange[static_cast<std::size_t>(y)] == kFromPlanes)
+            out.FromInk(row0 + y, planes.Ink(y), Planes::kInkStep);
+        else
+            out.End(row0 + y);
+    }
+}
+
+// Where a strip goes: packed bits, or its rows' changes.
+struct StripTarget {
+    unsigned char* bits = nullptr;
+    int rowBytes = 0;
+    Group4Rows* changes = nullptr;
+    int row0 = 0;
+};
+
 // Finding the font and shaping the lines allocate at every step, and on Windows every allocation
 // takes the one lock of the process heap: threads shaping side by side mostly wait on each other
 // there (under Wine the export cost three times the CPU on four threads). So on Windows one
@@ -418,11 +502,12 @@ Mutex& SerialShaping() {
 }
 
 bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows, int width,
-               double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt) {
+               double scale, const StripTarget& target, const StripPainter& paintWithQt) {
     struct Scratch {
         std::vector<Placed> placed;
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
+        std::vector<int> lastChange;
     };
     Scratch& scratch = ThreadScratch<Scratch>();
     std::vector<Placed>& placed = scratch.placed;
@@ -447,12 +532,34 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         if (!placed[i].stamp->Blank() && planes.Put(placed[i])) shared.push_back(i);
     for (const std::size_t i : shared) PaintShared(placed, i, raw, scale, width, rows, planes);
     sharedBoxes += shared.size();
-    planes.Pack(out, rowBytes);
+    const int rowBytes = target.changes ? (width + 7) / 8 : target.rowBytes;
+    if (target.changes)
+        ListChanges(placed, shared, rows, width, planes, *target.changes, target.row0, scratch.lastChange);
+    else
+        planes.Pack(target.bits, rowBytes);
 
     std::call_once(face.checked, [&] {
-        std::vector<unsigned char> byQt(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(rows));
+        const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(rows);
+        std::vector<unsigned char> byQt(size), mine;
         paintWithQt(byQt.data());
-        face.trusted = std::memcmp(byQt.data(), out, byQt.size()) == 0;
+        const unsigned char* drawn = target.bits;
+        if (target.changes) {
+            mine.resize(size);
+            planes.Pack(mine.data(), rowBytes);
+            drawn = mine.data();
+        }
+        face.trusted = std::memcmp(byQt.data(), drawn, size) == 0;
+        // The changes listed must be those of the bits drawn.
+        if (target.changes) {
+            Group4Rows fromBits;
+            fromBits.Reset(width, 1);
+            for (int y = 0; y < rows && face.trusted; ++y) {
+                fromBits.FromBits(0, drawn + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes));
+                const int n = target.changes->count[static_cast<std::size_t>(target.row0 + y)];
+                face.trusted = n == fromBits.count[0] && std::equal(fromBits.Row(0), fromBits.Row(0) + n + 3,
+                                                                    target.changes->Row(target.row0 + y));
+            }
+        }
     });
     return face.trusted;
 }
@@ -461,7 +568,15 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
 
 bool DrawStripWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows,
                          int width, double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt) {
-    const bool stamped = DrawStrip(block, lines, top, rows, width, scale, out, rowBytes, paintWithQt);
+    const bool stamped = DrawStrip(block, lines, top, rows, width, scale, {out, rowBytes, nullptr, 0}, paintWithQt);
+    ++(stamped ? stampedStrips : stripsLeftToQt);
+    return stamped;
+}
+
+bool DrawStripChangesWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top,
+                                int rows, int width, double scale, Group4Rows& out, int row0,
+                                const StripPainter& paintWithQt) {
+    const bool stamped = DrawStrip(block, lines, top, rows, width, scale, {nullptr, 0, &out, row0}, paintWithQt);
     ++(stamped ? stampedStrips : stripsLeftToQt);
     return stamped;
 }

@@ -4,6 +4,7 @@
 // stamps put where Qt's raster engine puts the glyphs. Where two glyphs touch the same pixel the
 // engine's blending decides, so there Qt paints the glyphs involved into a small picture. The
 // result is the picture Qt paints, bit for bit; a face or line this cannot promise is left to Qt.
+#include "CcittGroup4.h"
 #include "PageModel.h"
 
 #include <cstdint>
@@ -21,6 +22,13 @@ namespace tavelo::report::pdf {
 using StripPainter = std::function<void(unsigned char* out)>;
 bool DrawStripWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows,
                          int width, double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt);
+
+// The same strip as its rows' changes for Group 4, into rows `row0` on of `out` (made large
+// enough by the caller): the picture's bits are never packed. False as above, when the strip's
+// rows must come from Qt's painting; `paintWithQt` still paints packed rows.
+bool DrawStripChangesWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top,
+                                int rows, int width, double scale, Group4Rows& out, int row0,
+                                const StripPainter& paintWithQt);
 
 // What the stamps did since the program started (tests and benchmarks read it): strips drawn,
 // strips left to Qt, and boxes where glyphs shared pixels and Qt painted them.

@@ -74,6 +74,15 @@ void PackRows(const QImage& rgb, int rows, unsigned char* dst, int rowBytes, int
     }
 }
 
+// Where the rows go: packed bits, or their changes for Group 4.
+struct RowsTarget {
+    MonoImage* bits = nullptr;
+    Group4Rows* changes = nullptr;
+};
+
+void DrawRows(const TextBlock& block, int firstRow, int rows, double dpi, TextImagePainter by,
+              const RowsTarget& target);
+
 }  // namespace
 
 ImageSize TextImageSize(const TextBlock& block, double dpi) {
@@ -88,17 +97,37 @@ MonoImage RenderTextImage(const TextBlock& block, double dpi, TextImagePainter b
 
 MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi, TextImagePainter by) {
     MonoImage out;
+    DrawRows(block, firstRow, rows, dpi, by, {&out, nullptr});
+    return out;
+}
+
+void RenderTextImageChanges(const TextBlock& block, int firstRow, int rows, Group4Rows& out, double dpi) {
+    DrawRows(block, firstRow, rows, dpi, TextImagePainter::Stamps, {nullptr, &out});
+}
+
+namespace {
+
+void DrawRows(const TextBlock& block, int firstRow, int rows, double dpi, TextImagePainter by,
+              const RowsTarget& target) {
+    MonoImage scratchImage;
+    MonoImage& out = target.bits ? *target.bits : scratchImage;
     out.dpi = dpi;
     const ImageSize size = TextImageSize(block, dpi);
     firstRow = std::clamp(firstRow, 0, size.height);
     out.width = size.width;
     out.height = std::clamp(rows, 0, size.height - firstRow);
-    if (out.empty()) {
-        out.width = out.height = 0;
-        return out;
+    if (out.empty()) out.width = out.height = 0;
+    Group4Rows* const changes = target.changes;
+    if (changes) {
+        changes->Reset(out.width, out.height);
+        std::fill(changes->count.begin(), changes->count.end(), 0);
+        for (int y = 0; y < out.height; ++y) changes->End(y);  // white until drawn
     }
+    if (out.empty()) return;
     const int rowBytes = (out.width + 7) / 8;
-    out.bits.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(out.height), '\xFF');
+    // The changes' way packs only strips that Qt paints, into a strip of its own.
+    std::vector<unsigned char> qtRows;
+    if (!changes) out.bits.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(out.height), '\xFF');
 
     // Drawn in strips; only the lines crossing a strip are drawn into it. The mask is drawn in
     // the text's colour, so the ink is drawn black.
@@ -121,8 +150,6 @@ MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, do
                 lines.push_back(&line);
         }
         if (lines.empty()) continue;
-        unsigned char* dst = reinterpret_cast<unsigned char*>(out.bits.data()) +
-                             static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes);
         const auto paintWithQt = [&](unsigned char* to) {
             if (strip.isNull())
                 strip = QImage(out.width, stripRows, QImage::Format_RGB32);  // the raster engine's fastest target
@@ -140,11 +167,25 @@ MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, do
             }
             PackRows(strip, stripHeight, to, rowBytes, out.width);
         };
+        if (changes) {
+            if (by == TextImagePainter::Stamps &&
+                DrawStripChangesWithStamps(block, lines, top, stripHeight, out.width, scale, *changes, y0, paintWithQt))
+                continue;
+            qtRows.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(stripRows));
+            paintWithQt(qtRows.data());
+            for (int y = 0; y < stripHeight; ++y)
+                changes->FromBits(y0 + y,
+                                  qtRows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes));
+            continue;
+        }
+        unsigned char* dst = reinterpret_cast<unsigned char*>(out.bits.data()) +
+                             static_cast<std::size_t>(y0) * static_cast<std::size_t>(rowBytes);
         if (by == TextImagePainter::Qt ||
             !DrawStripWithStamps(block, lines, top, stripHeight, out.width, scale, dst, rowBytes, paintWithQt))
             paintWithQt(dst);
     }
-    return out;
 }
+
+}  // namespace
 
 }  // namespace tavelo::report::pdf

@@ -1,6 +1,7 @@
 #pragma once
 // A services-text block as a 1-bit picture: the PDF carries that text as an image, never as
 // selectable text.
+#include "CcittGroup4.h"
 #include "PageModel.h"
 
 #include <string>
@@ -38,5 +39,10 @@ MonoImage RenderTextImage(const TextBlock& block, double dpi = kTextImageDpi,
 // picture: the parts of one picture can be drawn on several threads.
 MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, double dpi = kTextImageDpi,
                               TextImagePainter painter = TextImagePainter::Stamps);
+
+// The same rows as their changes for Group 4 (rows 0 on of `out`, which is made to fit): the
+// picture that RenderTextImageRows draws, without packing its bits.
+void RenderTextImageChanges(const TextBlock& block, int firstRow, int rows, Group4Rows& out,
+                            double dpi = kTextImageDpi);
 
 }  // namespace tavelo::report::pdf

@@ -7,6 +7,7 @@
 #include "PdfObjectWriter.h"
 #include "PdfPageContent.h"
 #include "PdfTextImage.h"
+#include "ThreadScratch.h"
 #include "WayOut.h"
 #include "WorkerPool.h"
 
@@ -36,13 +37,12 @@ struct PendingImage {
     std::vector<WorkerPool::Result<Group4Piece>> bands;
 };
 
+// Coded from the rows' changes as the drawing gives them: the bits are never packed and read back.
 Group4Piece CodeBand(const TextBlock& block, int top, bool last) {
     const int above = top > 0 ? 1 : 0;
-    const MonoImage band = RenderTextImageRows(block, top - above, kBandRows + above);
-    const std::size_t rowBytes = static_cast<std::size_t>(band.width + 7) / 8;
-    const std::string_view bits(band.bits);
-    return EncodeGroup4(bits.substr(above * rowBytes), band.width, band.height - above,
-                        bits.substr(0, above * rowBytes), last);
+    Group4Rows& band = ThreadScratch<Group4Rows>();
+    RenderTextImageChanges(block, top - above, kBandRows + above, band);
+    return EncodeGroup4(band, above > 0, last);
 }
 
 struct PendingPage {

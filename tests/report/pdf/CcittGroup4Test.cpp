@@ -212,10 +212,64 @@ TEST(CcittGroup4, BandsCodedApartJoinIntoTheWholeStream) {
     }
 }
 
+// The rows given as their changes, as the drawing gives them: from the bits, and from ink words
+// (1 is ink) a word apart from each other, as the drawing keeps them.
+Group4Rows ChangesOf(const Picture& p, bool fromInk) {
+    Group4Rows rows;
+    rows.Reset(p.width, p.height);
+    const int words = (p.width + 63) / 64;
+    std::vector<std::uint64_t> ink(2 * static_cast<std::size_t>(words));
+    for (int y = 0; y < p.height; ++y) {
+        if (!fromInk) {
+            rows.FromBits(y, reinterpret_cast<const unsigned char*>(p.bits.data()) + y * p.RowBytes());
+            continue;
+        }
+        // Ink past the row's end too: it is not the picture's.
+        std::fill(ink.begin(), ink.end(), ~std::uint64_t{0} >> (p.width % 64));
+        for (int x = 0; x < p.width; ++x) {
+            std::uint64_t& word = ink[2 * static_cast<std::size_t>(x / 64)];
+            const std::uint64_t bit = std::uint64_t{1} << (63 - x % 64);
+            word = p.Paper(x, y) ? word & ~bit : word | bit;
+        }
+        rows.FromInk(y, ink.data(), 2);
+    }
+    return rows;
+}
+
+TEST(CcittGroup4, CodesRowsGivenAsChangesAsItCodesTheirBits) {
+    const std::pair<const char*, Picture> cases[] = {
+        {"noise", Noise(1001, 120, 50, 1)},  {"sparse", Noise(2245, 80, 3, 2)},
+        {"dense", Noise(777, 60, 95, 3)},    {"runs", Runs()},
+        {"one column", Noise(1, 40, 50, 4)}, {"white", Blank(64, 5)},
+        {"black", Noise(13, 13, 100, 6)},    {"outlines", Outlines(2245, 200, 7)},
+        {"narrow", Outlines(70, 300, 8)},    {"a word and a pixel", Outlines(65, 100, 9)},
+    };
+    for (const auto& [name, p] : cases)
+        for (const bool fromInk : {false, true}) {
+            const Group4Rows rows = ChangesOf(p, fromInk);
+            EXPECT_TRUE(JoinGroup4Pieces({EncodeGroup4(rows, false, true)}) == EncodeGroup4(p.bits, p.width, p.height))
+                << name << (fromInk ? ", from ink" : "");
+            // The first row as the reference of the second, as the export codes its bands.
+            if (p.height < 2) continue;
+            const std::string_view bits(p.bits);
+            const Group4Piece fromBits =
+                EncodeGroup4(bits.substr(p.RowBytes()), p.width, p.height - 1, bits.substr(0, p.RowBytes()), false);
+            const Group4Piece fromChanges = EncodeGroup4(rows, true, false);
+            EXPECT_EQ(fromChanges.bits, fromBits.bits) << name;
+            EXPECT_TRUE(fromChanges.bytes == fromBits.bytes) << name << (fromInk ? ", from ink" : "");
+        }
+}
+
 TEST(CcittGroup4, RefusesRowsThatDoNotMatchTheSize) {
     EXPECT_THROW(EncodeGroup4(std::string(3, '\xFF'), 25, 1, {}, true), std::invalid_argument);
     EXPECT_THROW(EncodeGroup4(std::string(3, '\xFF'), 0, 1, {}, true), std::invalid_argument);
     EXPECT_THROW(EncodeGroup4(std::string(6, '\xFF'), 17, 2, std::string(2, '\xFF'), true), std::invalid_argument);
+    Group4Rows none;
+    none.Reset(0, 1);
+    EXPECT_THROW(EncodeGroup4(none, false, true), std::invalid_argument);
+    Group4Rows noReference;
+    noReference.Reset(8, 0);
+    EXPECT_THROW(EncodeGroup4(noReference, true, true), std::invalid_argument);
 }
 
 TEST(CcittGroup4, PopplerDecodesTheSamePixels) {

@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -226,6 +227,21 @@ TEST(PdfTextImage, TheExportDrawsWhatQtPaints) {
             const MonoImage band = RenderTextImageRows(block, top - 1, 241);
             EXPECT_TRUE(band.bits == byQt.bits.substr(static_cast<std::size_t>(top - 1) * rowBytes, band.bits.size()))
                 << name << ": the band from row " << top;
+        }
+        // The same picture as the rows' changes, whole and in the export's bands.
+        Group4Rows qtRows, drawnRows;
+        qtRows.Reset(byQt.width, 1);
+        for (int top = 0; top < byQt.height; top += 240) {
+            const int first = std::max(0, top - 1);
+            RenderTextImageChanges(block, first, top == 0 ? byQt.height : 241, drawnRows);
+            for (int y = 0; y < drawnRows.rows; ++y) {
+                qtRows.FromBits(0, reinterpret_cast<const unsigned char*>(byQt.bits.data()) +
+                                       static_cast<std::size_t>(first + y) * rowBytes);
+                const int n = drawnRows.count[static_cast<std::size_t>(y)];
+                ASSERT_EQ(n, qtRows.count[0]) << name << ": row " << first + y;
+                EXPECT_TRUE(std::equal(qtRows.Row(0), qtRows.Row(0) + n + 3, drawnRows.Row(y)))
+                    << name << ": row " << first + y;
+            }
         }
     }
 }
