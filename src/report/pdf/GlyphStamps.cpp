@@ -1,5 +1,6 @@
 #include "GlyphStamps.h"
 
+#include "AnsiText.h"
 #include "CcittGroup4.h"
 #include "QtText.h"
 #include "ReportFont.h"
@@ -14,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -86,6 +89,237 @@ struct ShapedLine {
 };
 
 constexpr std::size_t kShapedLinesKept = 4096;
+
+// False for what the stamps cannot follow: glyphs from another face (a fallback font), text set
+// right to left, a line the engine did not lay out whole.
+bool Shape(const QString& text, const QFont& font, const QRawFont& raw, std::vector<Run>& runs) {
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);  // else the glyph runs shape the line again
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) return false;
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    if (line.textStart() != 0 || line.textLength() != text.size() || layout.lineCount() != 1) return false;
+    for (const QGlyphRun& glyphRun : line.glyphRuns()) {
+        const QList<quint32> glyphs = glyphRun.glyphIndexes();
+        const QList<QPointF> positions = glyphRun.positions();
+        if (glyphs.isEmpty()) continue;
+        if (glyphRun.rawFont() != raw || glyphRun.isRightToLeft() || positions.size() != glyphs.size()) return false;
+        runs.push_back({positions[0].x(), glyphs, positions});
+    }
+    return true;
+}
+
+// A glyph of a line laid out from the table: its place from the line's start, in 1/64 pixel.
+struct Laid {
+    std::uint32_t glyph = 0;
+    std::int32_t x = 0;
+};
+
+// The report's faces are set without kerning, and most then give each character one glyph and
+// each glyph one advance whatever stands beside it: a line is its characters' glyphs at the sums
+// of their advances, which is where Qt's text engine puts them (its advances are whole 1/64
+// pixels, so the sums are exact), and the line need not be shaped at all. Shaping a line costs
+// allocations and locks inside Qt, which the drawing threads contend for.
+//
+// A byte is taken into the table only once Qt has shaped it beside every byte already taken and
+// beside itself, at a line's start and end, in lines with a Latin letter and (for punctuation,
+// digits and blanks, which take the script of their neighbours) in lines of such characters
+// alone, and placed every glyph exactly as the table does. A byte that fails, that the face
+// lacks, or that the engine treats apart (controls, tabs, the soft hyphen) leaves its lines to
+// Qt's shaping.
+class GlyphTable {
+public:
+    // The line's glyphs, when every byte of it is in the table.
+    bool Lay(std::string_view text, const QFont& font, const QRawFont& raw, std::vector<Laid>& out) {
+        if (text.size() > kLongestLine) return false;
+        for (;;) {
+            bool unknown = false;
+            for (const char c : text) {
+                const State s = state_[static_cast<unsigned char>(c)].load(std::memory_order_acquire);
+                if (s == State::Bad) return false;
+                unknown = unknown || s == State::Unknown;
+            }
+            if (!unknown) break;
+            Learn(text, font, raw);
+        }
+        out.clear();
+        std::int32_t x = 0;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            out.push_back({glyph_[b], x});
+            x += advance_[b];
+        }
+        return true;
+    }
+
+private:
+    // Lines past this length are not checked here: the engine may split them into several items.
+    static constexpr std::size_t kLongestLine = 1000;
+    enum class State : std::uint8_t { Unknown, Good, Bad };
+
+    static bool Candidate(unsigned char b, const QRawFont& raw) {
+        const char32_t u = AnsiToUnicode(b);
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD) return false;
+        const QChar::Script script = QChar::script(u);
+        return (script == QChar::Script_Latin || script == QChar::Script_Common) && raw.supportsCharacter(u);
+    }
+    static bool Latin(unsigned char b) { return QChar::script(AnsiToUnicode(b)) == QChar::Script_Latin; }
+
+    void Learn(std::string_view text, const QFont& font, const QRawFont& raw) {
+        const std::lock_guard lock(mutex_);
+        if (!anchorChosen_) {
+            anchorChosen_ = true;
+            for (const char c : std::string_view("aeoAEO"))
+                if (Candidate(static_cast<unsigned char>(c), raw)) {
+                    anchor_ = c;
+                    break;
+                }
+            if (anchor_ == 0) {  // no Latin letter to check in: every line is shaped
+                for (auto& s : state_) s.store(State::Bad, std::memory_order_release);
+                return;
+            }
+            if (!Take({static_cast<unsigned char>(anchor_)}, font, raw)) {
+                for (auto& s : state_) s.store(State::Bad, std::memory_order_release);
+                return;
+            }
+        }
+        std::vector<unsigned char> fresh;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (state_[b].load(std::memory_order_relaxed) != State::Unknown ||
+                std::find(fresh.begin(), fresh.end(), b) != fresh.end())
+                continue;
+            if (Candidate(b, raw))
+                fresh.push_back(b);
+            else
+                state_[b].store(State::Bad, std::memory_order_release);
+        }
+        if (fresh.empty()) return;
+        if (Take(fresh, font, raw)) return;
+        for (const unsigned char b : fresh)  // one of them fails: which
+            if (!Take({b}, font, raw)) state_[b].store(State::Bad, std::memory_order_release);
+    }
+
+    // Checks the fresh bytes against those in the table and takes them in when they pass.
+    bool Take(const std::vector<unsigned char>& fresh, const QFont& font, const QRawFont& raw) {
+        std::vector<unsigned char> good;
+        for (int b = 0; b < 256; ++b)
+            if (state_[b].load(std::memory_order_relaxed) == State::Good) good.push_back(static_cast<unsigned char>(b));
+        std::vector<unsigned char> freshCommon, goodCommon;
+        for (const unsigned char b : fresh)
+            if (!Latin(b)) freshCommon.push_back(b);
+        for (const unsigned char b : good)
+            if (!Latin(b)) goodCommon.push_back(b);
+        std::vector<std::string> lines = EveryPair(good, fresh);
+        for (std::string& line : lines)
+            if (std::none_of(line.begin(), line.end(), [](char c) { return Latin(static_cast<unsigned char>(c)); }))
+                line = anchor_ + line + anchor_;
+        for (const unsigned char b : fresh)
+            lines.push_back(std::string{static_cast<char>(b), anchor_, static_cast<char>(b)});
+        if (!freshCommon.empty())
+            for (std::string& line : EveryPair(goodCommon, freshCommon)) lines.push_back(std::move(line));
+
+        std::array<std::uint32_t, 256> glyph = glyph_;
+        std::array<std::int32_t, 256> advance = advance_;
+        std::array<bool, 256> seenGlyph{}, seenAdvance{};
+        for (const unsigned char b : good) seenGlyph[b] = seenAdvance[b] = true;
+        std::vector<Run> runs;
+        for (const std::string& line : lines) {
+            runs.clear();
+            if (!Shape(ToQString(line), font, raw, runs) || runs.size() != 1) return false;
+            const Run& run = runs[0];
+            if (static_cast<std::size_t>(run.glyphs.size()) != line.size() || run.x != 0) return false;
+            std::int32_t x = 0;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const auto b = static_cast<unsigned char>(line[i]);
+                const QPointF at = run.positions[static_cast<qsizetype>(i)];
+                if (at.y() != run.positions[0].y() || at.x() != x / 64.0) return false;
+                if (!seenGlyph[b]) {
+                    seenGlyph[b] = true;
+                    glyph[b] = run.glyphs[static_cast<qsizetype>(i)];
+                }
+                if (glyph[b] != run.glyphs[static_cast<qsizetype>(i)]) return false;
+                if (i + 1 == line.size()) break;
+                const double next = run.positions[static_cast<qsizetype>(i + 1)].x() * 64;
+                if (!(std::abs(next) < 1e9) || next != std::floor(next)) return false;
+                const auto step = static_cast<std::int32_t>(next) - x;
+                if (!seenAdvance[b]) {
+                    seenAdvance[b] = true;
+                    advance[b] = step;
+                }
+                if (advance[b] != step) return false;
+                x += step;
+            }
+        }
+        for (const unsigned char b : fresh)
+            if (!seenGlyph[b] || !seenAdvance[b]) return false;
+        for (const unsigned char b : fresh) {
+            glyph_[b] = glyph[b];
+            advance_[b] = advance[b];
+        }
+        for (const unsigned char b : fresh) state_[b].store(State::Good, std::memory_order_release);
+        return true;
+    }
+
+    // Lines in which every ordered pair of bytes with at least one fresh byte stands side by side,
+    // and every fresh byte starts and ends a line: a walk through each such pair once, the line's
+    // start and end counted as one more byte (every byte has as many pairs in as out, so the walk
+    // exists).
+    static std::vector<std::string> EveryPair(const std::vector<unsigned char>& good,
+                                              const std::vector<unsigned char>& fresh) {
+        std::vector<int> all;  // indexes into `symbol`: the line's end, the good bytes, the fresh bytes
+        std::vector<int> symbol{-1};
+        for (const unsigned char b : good) symbol.push_back(b);
+        for (const unsigned char b : fresh) symbol.push_back(b);
+        const int n = static_cast<int>(symbol.size());
+        const int firstFresh = n - static_cast<int>(fresh.size());
+        const auto outs = [&](int v) { return v >= firstFresh ? n : n - firstFresh; };
+        const auto target = [&](int v, int k) { return v >= firstFresh ? k : firstFresh + k; };
+        std::vector<int> next(static_cast<std::size_t>(n), 0), stack{0}, walk;
+        while (!stack.empty()) {
+            const int v = stack.back();
+            if (next[static_cast<std::size_t>(v)] < outs(v))
+                stack.push_back(target(v, next[static_cast<std::size_t>(v)]++));
+            else {
+                walk.push_back(v);
+                stack.pop_back();
+            }
+        }
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = walk.size() - 1; i-- > 0;) {  // the walk backwards, past its first end
+            if (walk[i] == 0) {
+                lines.push_back(line);
+                line.clear();
+            } else
+                line += static_cast<char>(symbol[static_cast<std::size_t>(walk[i])]);
+        }
+        return lines;
+    }
+
+    std::array<std::atomic<State>, 256> state_{};
+    std::array<std::uint32_t, 256> glyph_{};   // written before the byte's state is Good
+    std::array<std::int32_t, 256> advance_{};  // the same
+    Mutex mutex_;                              // one learner at a time
+    bool anchorChosen_ = false;
+    char anchor_ = 0;  // a Latin letter, in the table before any other byte
+};
+
+// Per font as the lines are shaped (at the screen's size, whatever the picture's scale).
+GlyphTable& TableFor(const QFont& font) {
+    static Mutex mutex;
+    static std::map<QString, std::unique_ptr<GlyphTable>> tables;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<GlyphTable>& table = tables[font.key()];
+    if (!table) table = std::make_unique<GlyphTable>();
+    return *table;
+}
 
 struct Face {
     Mutex mutex;  // guards glyphs and lines
@@ -191,31 +425,6 @@ std::unique_ptr<const Stamp> Learn(const QRawFont& raw, std::uint32_t glyph, dou
     return nullptr;
 }
 
-// False for what the stamps cannot follow: glyphs from another face (a fallback font), text set
-// right to left, a line the engine did not lay out whole.
-bool Shape(const QString& text, const QFont& font, const QRawFont& raw, std::vector<Run>& runs) {
-    QTextLayout layout(text, font);
-    layout.setCacheEnabled(true);  // else the glyph runs shape the line again
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(QGuiApplication::layoutDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) return false;
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    if (line.textStart() != 0 || line.textLength() != text.size() || layout.lineCount() != 1) return false;
-    for (const QGlyphRun& glyphRun : line.glyphRuns()) {
-        const QList<quint32> glyphs = glyphRun.glyphIndexes();
-        const QList<QPointF> positions = glyphRun.positions();
-        if (glyphs.isEmpty()) continue;
-        if (glyphRun.rawFont() != raw || glyphRun.isRightToLeft() || positions.size() != glyphs.size()) return false;
-        runs.push_back({positions[0].x(), glyphs, positions});
-    }
-    return true;
-}
-
 struct Placed {
     const Stamp* stamp = nullptr;
     std::uint32_t glyph = 0;
@@ -247,27 +456,39 @@ std::shared_ptr<const ShapedLine> ShapeOnce(Face& face, const std::string& text,
 }
 
 bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, double scale, Face& face,
-           const QFont& font, const QRawFont& raw, std::vector<Placed>& placed) {
+           const QFont& font, const QRawFont& raw, GlyphTable& table, std::vector<Placed>& placed,
+           std::vector<Laid>& laid) {
     QTransform strip;
     strip.translate(0, -top);
     strip.scale(scale, scale);
     strip.translate(-TenthsToPixels(block.rect.left), -TenthsToPixels(block.rect.top));
     const double s = 96.0 / 254.0;
+    // The glyph `offset` from its run's first glyph, through the run's transform.
+    const auto put = [&](const QTransform& m, QPointF offset, std::uint32_t glyph) {
+        const QPointF d = offset * m;
+        if (NearEdge(d.x(), 0) || NearEdge(d.y(), 0.5)) return false;
+        const int fx = static_cast<int>(d.x() * 64), fy = static_cast<int>(d.y() * 64);
+        placed.push_back({nullptr, glyph, fx >> 6, ((fy + 32) & -64) >> 6});
+        return true;
+    };
     for (const TextBlockLine* line : lines) {
-        const std::shared_ptr<const ShapedLine> shaped = ShapeOnce(face, line->text, font, raw);
-        if (!shaped->ok) return false;
-        const std::vector<Run>& runs = shaped->runs;
         const QPointF p(block.rect.left * s, line->baseline * s);
         const int x0 = static_cast<int>(p.x() * 64);
-        for (const Run& run : runs) {
+        if (table.Lay(line->text, font, raw, laid)) {
+            // One run from the line's start, as the engine gives such a line.
+            QTransform m = strip;
+            m.translate(x0 / 64.0, p.y());
+            for (const Laid& g : laid)
+                if (!put(m, QPointF(g.x / 64.0, 0), g.glyph)) return false;
+            continue;
+        }
+        const std::shared_ptr<const ShapedLine> shaped = ShapeOnce(face, line->text, font, raw);
+        if (!shaped->ok) return false;
+        for (const Run& run : shaped->runs) {
             QTransform m = strip;
             m.translate((x0 + static_cast<int>(run.x * 64)) / 64.0, p.y());
-            for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
-                const QPointF d = run.Offset(i) * m;
-                if (NearEdge(d.x(), 0) || NearEdge(d.y(), 0.5)) return false;
-                const int fx = static_cast<int>(d.x() * 64), fy = static_cast<int>(d.y() * 64);
-                placed.push_back({nullptr, run.glyphs[i], fx >> 6, ((fy + 32) & -64) >> 6});
-            }
+            for (qsizetype i = 0; i < run.glyphs.size(); ++i)
+                if (!put(m, run.Offset(i), run.glyphs[i])) return false;
         }
     }
     return true;
@@ -505,6 +726,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
                double scale, const StripTarget& target, const StripPainter& paintWithQt) {
     struct Scratch {
         std::vector<Placed> placed;
+        std::vector<Laid> laid;
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
         std::vector<int> lastChange;
@@ -520,7 +742,8 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     const QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid()) return false;
     Face& face = FaceFor(font.key().toStdString() + "@" + std::to_string(scale));
-    if (!Place(block, lines, top, scale, face, font, raw, placed) || !FindStamps(face, raw, scale, placed))
+    if (!Place(block, lines, top, scale, face, font, raw, TableFor(font), placed, scratch.laid) ||
+        !FindStamps(face, raw, scale, placed))
         return false;
     if (serial.owns_lock()) serial.unlock();
     int pad = 1;
@@ -579,6 +802,34 @@ bool DrawStripChangesWithStamps(const TextBlock& block, const std::vector<const 
     const bool stamped = DrawStrip(block, lines, top, rows, width, scale, {nullptr, 0, &out, row0}, paintWithQt);
     ++(stamped ? stampedStrips : stripsLeftToQt);
     return stamped;
+}
+
+LineLayouts CompareLineLayouts(const QFont& font, const std::vector<std::string>& lines) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    GlyphTable& table = TableFor(font);
+    LineLayouts out;
+    std::vector<Laid> laid;
+    std::vector<Run> runs;
+    for (const std::string& line : lines) {
+        if (!raw.isValid() || !table.Lay(line, font, raw, laid)) {
+            ++out.shaped;
+            continue;
+        }
+        ++out.fromTable;
+        runs.clear();
+        bool same = Shape(ToQString(line), font, raw, runs) && runs.size() == (laid.empty() ? 0u : 1u);
+        if (same && !laid.empty()) {
+            const Run& run = runs[0];
+            same = run.x == 0 && static_cast<std::size_t>(run.glyphs.size()) == laid.size();
+            for (std::size_t i = 0; same && i < laid.size(); ++i) {
+                const auto at = static_cast<qsizetype>(i);
+                same = run.glyphs[at] == laid[i].glyph && run.Offset(at) == QPointF(laid[i].x / 64.0, 0) &&
+                       run.positions[at].y() == run.positions[0].y();
+            }
+        }
+        if (!same) out.differing.push_back(line);
+    }
+    return out;
 }
 
 StampCounts StampCountsSoFar() { return {stampedStrips.load(), stripsLeftToQt.load(), sharedBoxes.load()}; }

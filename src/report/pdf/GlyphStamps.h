@@ -7,8 +7,11 @@
 #include "CcittGroup4.h"
 #include "PageModel.h"
 
+#include <QFont>
+
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tavelo::report::pdf {
@@ -29,6 +32,16 @@ bool DrawStripWithStamps(const TextBlock& block, const std::vector<const TextBlo
 bool DrawStripChangesWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top,
                                 int rows, int width, double scale, Group4Rows& out, int row0,
                                 const StripPainter& paintWithQt);
+
+// How the lines of a picture in `font` (as ToQFont sets it for the screen) get their glyphs: from
+// the face's table of glyphs and advances, or by Qt's shaping of the whole line; with, for tests,
+// the lines that the table lays out otherwise than Qt's shaping of the whole line (there must be
+// none).
+struct LineLayouts {
+    std::size_t fromTable = 0, shaped = 0;
+    std::vector<std::string> differing;
+};
+LineLayouts CompareLineLayouts(const QFont& font, const std::vector<std::string>& lines);
 
 // What the stamps did since the program started (tests and benchmarks read it): strips drawn,
 // strips left to Qt, and boxes where glyphs shared pixels and Qt painted them.

@@ -246,4 +246,106 @@ TEST(PdfTextImage, TheExportDrawsWhatQtPaints) {
     }
 }
 
+// The bytes a line may hold and still be laid out from the face's table: those the engine shapes
+// as glyphs of the face itself (not controls, the code page's undefined bytes, DEL, the tab or the
+// soft hyphen).
+bool Tabled(const std::string& line) {
+    if (line.size() > 1000) return false;
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b != 0x7F && b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D && b != 0xAD;
+    });
+}
+
+// Lines of every kind the services text can hold: every byte, words with runs of blanks between,
+// blanks at either end, digits and punctuation alone, tabs and controls now and then, very long.
+std::vector<std::string> GeneratedLines(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string common =
+        " 0123456789.,;:!?-+*/=()[]{}<>\"'@#$%&_|~^`\xA2\xA3\xA7\xB0\xB1\xB5\xD7\xF7\x80\x85\x96\x97";
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        const int kind = pick(6), length = kind == 5 ? 900 + pick(300) : pick(120);
+        while (static_cast<int>(line.size()) < length) {
+            switch (kind) {
+            case 0:  // any byte at all
+                line += static_cast<char>(pick(256));
+                break;
+            case 1:  // digits, punctuation and blanks only
+                line += common[static_cast<std::size_t>(pick(static_cast<int>(common.size())))];
+                break;
+            default: {  // words of letters, accents and the rest of the code page, a few blanks apart
+                for (int n = 1 + pick(10); n > 0; --n) {
+                    const int r = pick(10);
+                    line += static_cast<char>(r < 5   ? 'a' + pick(26)
+                                              : r < 7 ? 'A' + pick(26)
+                                              : r < 9 ? 0xC0 + pick(64)
+                                                      : 0x21 + pick(0xDE));
+                }
+                line += std::string(static_cast<std::size_t>(pick(8) == 0 ? 2 + pick(5) : 1), ' ');
+                if (pick(40) == 0) line += pick(2) ? '\t' : '\xAD';
+            }
+            }
+        }
+        if (pick(4) == 0) line = std::string(static_cast<std::size_t>(1 + pick(4)), ' ') + line;
+        lines.push_back(line);
+    }
+    lines.push_back("");
+    lines.push_back(" ");
+    lines.push_back("      ");
+    return lines;
+}
+
+// In every face the report draws with, every line of the fixture, of dense pages and of a large
+// made-up text is laid out from the face's table exactly as Qt shapes the whole line, and only
+// the lines the table cannot promise are shaped.
+TEST(PdfTextImage, TheGlyphTableLaysOutLinesAsQtShapesThem) {
+    std::vector<std::string> lines;
+    for (const auto& [name, block] : Fixture())
+        for (const TextBlockLine& line : block.lines) lines.push_back(line.text);
+    for (unsigned seed = 1; seed <= 10; ++seed)
+        for (std::string& line : DenseLines(seed, 64, 88 + seed % 5)) {
+            lines.push_back(line);
+            line.resize(92, ' ');
+            lines.push_back(line);
+        }
+    for (std::string& line : GeneratedLines(7, 3000)) lines.push_back(std::move(line));
+    const std::size_t tabled = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), Tabled));
+    const std::vector<ReportFont> faces = {{"Courier New", 9},
+                                           {"Courier New", 9, true},
+                                           {"Courier New", 10},
+                                           {"Arial", 9},
+                                           {"Arial", 10, true},
+                                           {"Arial", 22, true},
+                                           {"Times New Roman", 12},
+                                           {"Times New Roman", 12, false, true},
+                                           {"Times New Roman", 12, true, true},
+                                           {"Times New Roman", 16, true}};
+    for (const ReportFont& face : faces) {
+        const LineLayouts layouts = CompareLineLayouts(ToQFont(face, 96.0), lines);
+        const std::string name = face.family + " " + std::to_string(face.pointSize) + (face.bold ? " bold" : "") +
+                                 (face.italic ? " italic" : "");
+        EXPECT_EQ(layouts.fromTable, tabled) << name;
+        EXPECT_EQ(layouts.shaped, lines.size() - tabled) << name;
+        EXPECT_TRUE(layouts.differing.empty())
+            << name << ": " << layouts.differing.size() << " lines differ, the first ["
+            << (layouts.differing.empty() ? "" : layouts.differing[0]) << "]";
+    }
+}
+
+// A face whose glyphs do move beside their neighbours (kerning) keeps those neighbours' lines to
+// Qt's shaping, and the table still lays out no line otherwise than Qt.
+TEST(PdfTextImage, TheGlyphTableLeavesKernedPairsToQt) {
+    QFont kerned = ToQFont({"Arial", 10}, 96.0);
+    kerned.setKerning(true);
+    const std::vector<std::string> lines = GeneratedLines(11, 300);
+    const LineLayouts layouts = CompareLineLayouts(kerned, lines);
+    EXPECT_TRUE(layouts.differing.empty()) << layouts.differing.size() << " lines differ";
+    EXPECT_GT(layouts.shaped, static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(),
+                                                                     [](const std::string& l) { return !Tabled(l); })));
+    EXPECT_GT(layouts.fromTable, 0u);
+}
+
 }  // namespace
