@@ -465,7 +465,12 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
     const double s = 96.0 / 254.0;
     // The glyph `offset` from its run's first glyph, through the run's transform.
     const auto put = [&](const QTransform& m, QPointF offset, std::uint32_t glyph) {
-        const QPointF d = offset * m;
+        // The strip's transforms only scale and move: mapped as Qt maps a point through such a
+        // transform, without the call (a place within NearEdge of a rounding edge is refused
+        // either way, so no last bit of it can move a glyph).
+        const QPointF d = m.type() <= QTransform::TxScale
+                              ? QPointF(m.m11() * offset.x() + m.dx(), m.m22() * offset.y() + m.dy())
+                              : offset * m;
         if (NearEdge(d.x(), 0) || NearEdge(d.y(), 0.5)) return false;
         const int fx = static_cast<int>(d.x() * 64), fy = static_cast<int>(d.y() * 64);
         placed.push_back({nullptr, glyph, fx >> 6, ((fy + 32) & -64) >> 6});
