@@ -66,9 +66,11 @@ struct Stamp {
     int width = 0, height = 0;
     int words = 0;                 // per row
     std::vector<Word> ink, touch;  // rows of words, the box's first pixel in the top bit
-    // Each row's ink as its changes from the box's left, rising: row y's from rowStart[y] to
-    // rowStart[y + 1]. Read four at a time, so three more follow the last.
-    std::vector<int> changes, rowStart;
+    // Each row's ink as its changes from the box's left, rising, in a record of kRecord ints: their
+    // count, then the changes when they fit, else (rarely) their place in `more`. Read eight at a
+    // time, so eight more follow the last record.
+    static constexpr int kRecord = 8;
+    std::vector<int> rowChanges, more;
     bool Blank() const { return width == 0; }
 };
 
@@ -409,17 +411,26 @@ std::unique_ptr<const Stamp> Learn(const QRawFont& raw, std::uint32_t glyph, dou
                 if (touched) stamp->touch[at] |= bit;
                 if (InkAt(tile, tx, ty)) stamp->ink[at] |= bit;
             }
+        std::vector<int> row;
         for (int y = 0; y < stamp->height; ++y) {
-            stamp->rowStart.push_back(static_cast<int>(stamp->changes.size()));
+            row.clear();
             bool before = false;
             for (int x = 0; x <= stamp->width; ++x) {
                 const bool ink = x < stamp->width && InkAt(tile, left + x, top + y);
-                if (ink != before) stamp->changes.push_back(x);
+                if (ink != before) row.push_back(x);
                 before = ink;
             }
+            stamp->rowChanges.push_back(static_cast<int>(row.size()));
+            if (row.size() < Stamp::kRecord) {
+                row.resize(Stamp::kRecord - 1, 0);
+                stamp->rowChanges.insert(stamp->rowChanges.end(), row.begin(), row.end());
+            } else {
+                stamp->rowChanges.push_back(static_cast<int>(stamp->more.size()));
+                stamp->rowChanges.resize(stamp->rowChanges.size() + Stamp::kRecord - 2, 0);
+                stamp->more.insert(stamp->more.end(), row.begin(), row.end());
+            }
         }
-        stamp->rowStart.push_back(static_cast<int>(stamp->changes.size()));
-        stamp->changes.resize(stamp->changes.size() + 3, 0);
+        stamp->rowChanges.resize(stamp->rowChanges.size() + Stamp::kRecord, 0);
         return stamp;
     }
     return nullptr;
@@ -663,36 +674,45 @@ void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_
     lastChange.assign(static_cast<std::size_t>(rows), -1);
     int* const count = out.count.data() + row0;
     std::fill(count, count + rows, 0);
-    for (const std::size_t i : shared) {
-        const Placed& p = placed[i];
+    const auto fromPlanes = [&](const Placed& p) {
         for (int y = std::max(0, p.Top()); y < std::min(rows, p.Top() + p.stamp->height); ++y)
             lastChange[static_cast<std::size_t>(y)] = kFromPlanes;
-    }
+    };
+    for (const std::size_t i : shared) fromPlanes(placed[i]);
     for (const Placed& p : placed) {
         const Stamp& st = *p.stamp;
         if (st.Blank()) continue;
         const int x = p.Left(), top = p.Top();
+        if (x < 0 || x + st.width >= width) {  // ink that may reach past the sides
+            fromPlanes(p);
+            continue;
+        }
         const int first = std::max(0, -top), last = std::min(st.height, rows - top);
-        for (int sy = first; sy < last; ++sy) {
-            const int from = st.rowStart[static_cast<std::size_t>(sy)];
-            const int n = st.rowStart[static_cast<std::size_t>(sy) + 1] - from;
+        const int* record = &st.rowChanges[static_cast<std::size_t>(first * Stamp::kRecord)];
+#if defined(__SSE2__)
+        const __m128i dx = _mm_set1_epi32(x);
+#endif
+        for (int y = top + first; y < top + last; ++y, record += Stamp::kRecord) {
+            const int n = record[0];
             if (n == 0) continue;
-            const int* c = &st.changes[static_cast<std::size_t>(from)];
-            const int y = top + sy;
+            const int* c = n < Stamp::kRecord ? record + 1 : &st.more[static_cast<std::size_t>(record[1])];
             int& lastOfRow = lastChange[static_cast<std::size_t>(y)];
-            if (c[0] + x <= lastOfRow || c[n - 1] + x >= width) {
+            if (c[0] + x <= lastOfRow) {
                 lastOfRow = kFromPlanes;
                 continue;
             }
             int* to = out.Row(row0 + y) + count[y];
+            if (n < Stamp::kRecord) {
 #if defined(__SSE2__)
-            const __m128i dx = _mm_set1_epi32(x);
-            for (int k = 0; k < n; k += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                                 _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), dx));
+                const auto* from = reinterpret_cast<const __m128i*>(c);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi32(_mm_loadu_si128(from), dx));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_add_epi32(_mm_loadu_si128(from + 1), dx));
 #else
-            for (int k = 0; k < n; ++k) to[k] = c[k] + x;
+                for (int k = 0; k < Stamp::kRecord; ++k) to[k] = c[k] + x;
 #endif
+            } else {
+                for (int k = 0; k < n; ++k) to[k] = c[k] + x;
+            }
             count[y] += n;
             lastOfRow = c[n - 1] + x;
         }
