@@ -323,9 +323,13 @@ GlyphTable& TableFor(const QFont& font) {
     return *table;
 }
 
+// Glyphs below this number are also found without the face's lock (the Latin ones of common faces).
+constexpr std::uint32_t kGlyphsAtHand = 2048;
+
 struct Face {
     Mutex mutex;  // guards glyphs and lines
     std::unordered_map<std::uint32_t, std::unique_ptr<const Stamp>> glyphs;
+    std::array<std::atomic<const Stamp*>, kGlyphsAtHand> atHand{};  // set once a glyph's stamp is in `glyphs`
     std::unordered_map<std::string, std::shared_ptr<const ShapedLine>> lines;
     std::once_flag checked;
     bool trusted = false;  // set once, inside `checked`
@@ -511,10 +515,17 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
 }
 
 bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Placed>& placed) {
+    bool lookUp = false;
+    for (Placed& p : placed) {
+        if (p.glyph < kGlyphsAtHand) p.stamp = face.atHand[p.glyph].load(std::memory_order_acquire);
+        lookUp = lookUp || !p.stamp;
+    }
+    if (!lookUp) return true;
     std::vector<std::uint32_t> missing;
     {
         const std::lock_guard lock(face.mutex);
         for (Placed& p : placed) {
+            if (p.stamp) continue;
             const auto it = face.glyphs.find(p.glyph);
             if (it != face.glyphs.end())
                 p.stamp = it->second.get();
@@ -528,8 +539,12 @@ bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Place
     std::vector<std::unique_ptr<const Stamp>> learnt;
     for (const std::uint32_t glyph : missing) learnt.push_back(Learn(raw, glyph, scale));
     const std::lock_guard lock(face.mutex);
-    for (std::size_t i = 0; i < missing.size(); ++i)
-        if (learnt[i]) face.glyphs.try_emplace(missing[i], std::move(learnt[i]));
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (!learnt[i]) continue;
+        const auto [it, fresh] = face.glyphs.try_emplace(missing[i], std::move(learnt[i]));
+        if (fresh && missing[i] < kGlyphsAtHand)
+            face.atHand[missing[i]].store(it->second.get(), std::memory_order_release);
+    }
     for (Placed& p : placed) {
         if (p.stamp) continue;
         const auto it = face.glyphs.find(p.glyph);
@@ -747,11 +762,19 @@ Mutex& SerialShaping() {
     return mutex;
 }
 
+struct KnownFont {
+    ReportFont font;
+    double scale = 0;
+    Face* face = nullptr;  // faces and tables live as long as the program
+    GlyphTable* table = nullptr;
+};
+
 bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows, int width,
                double scale, const StripTarget& target, const StripPainter& paintWithQt) {
     struct Scratch {
         std::vector<Placed> placed;
         std::vector<Laid> laid;
+        std::vector<KnownFont> known;
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
         std::vector<int> lastChange;
@@ -766,8 +789,18 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         return false;
     const QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid()) return false;
-    Face& face = FaceFor(font.key().toStdString() + "@" + std::to_string(scale));
-    if (!Place(block, lines, top, scale, face, font, raw, TableFor(font), placed, scratch.laid) ||
+    // The face and table of the strip's font, kept by the thread: finding them by the font's key
+    // builds strings at every strip.
+    auto known = std::find_if(scratch.known.begin(), scratch.known.end(),
+                              [&](const KnownFont& k) { return k.font == block.font && k.scale == scale; });
+    if (known == scratch.known.end()) {
+        if (scratch.known.size() >= 16) scratch.known.clear();
+        scratch.known.push_back(
+            {block.font, scale, &FaceFor(font.key().toStdString() + "@" + std::to_string(scale)), &TableFor(font)});
+        known = scratch.known.end() - 1;
+    }
+    Face& face = *known->face;
+    if (!Place(block, lines, top, scale, face, font, raw, *known->table, placed, scratch.laid) ||
         !FindStamps(face, raw, scale, placed))
         return false;
     if (serial.owns_lock()) serial.unlock();
