@@ -41,7 +41,8 @@ MonoImage RenderTextImageRows(const TextBlock& block, int firstRow, int rows, do
                               TextImagePainter painter = TextImagePainter::Stamps);
 
 // The same rows as their changes for Group 4 (rows 0 on of `out`, which is made to fit): the
-// picture that RenderTextImageRows draws, without packing its bits.
+// picture that RenderTextImageRows draws, without packing its bits. `out` keeps room for a row's
+// every pixel to change, so it is meant for bands of rows, not for a whole tall picture.
 void RenderTextImageChanges(const TextBlock& block, int firstRow, int rows, Group4Rows& out,
                             double dpi = kTextImageDpi);
 
