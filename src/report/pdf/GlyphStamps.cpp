@@ -93,8 +93,10 @@ struct ShapedLine {
 constexpr std::size_t kShapedLinesKept = 4096;
 
 // False for what the stamps cannot follow: glyphs from another face (a fallback font), text set
-// right to left, a line the engine did not lay out whole.
+// right to left, a line the engine did not lay out whole, a line ending in a soft hyphen (painting
+// draws it as a hyphen, which the line's glyph runs do not hold).
 bool Shape(const QString& text, const QFont& font, const QRawFont& raw, std::vector<Run>& runs) {
+    if (text.endsWith(QChar(0xAD))) return false;
     QTextLayout layout(text, font);
     layout.setCacheEnabled(true);  // else the glyph runs shape the line again
     QTextOption option;

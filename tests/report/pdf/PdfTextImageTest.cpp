@@ -348,4 +348,27 @@ TEST(PdfTextImage, TheGlyphTableLeavesKernedPairsToQt) {
     EXPECT_GT(layouts.fromTable, 0u);
 }
 
+// Qt draws a soft hyphen that ends a line as a hyphen, and none within a line: either way the
+// export's picture is Qt's, in a face whose strips the export has already stamped.
+TEST(PdfTextImage, SoftHyphensAreDrawnAsQtDrawsThem) {
+    for (const ReportFont& face : {ReportFont{"Courier New", 9}, ReportFont{"Arial", 10, true}}) {
+        const TextBlock plain = Block({100, 100, 1900, 400}, face, 150, DesignPixelsToTenths(14), DenseLines(5, 8, 60));
+        const TextBlock hyphens =
+            Block({100, 100, 1900, 400}, face, 150, DesignPixelsToTenths(14),
+                  {"marcenaria\xAD",
+                   "mar\xAD"
+                   "cenaria",
+                   "porta \xAD", "\xAD", "gaveta\xAD  ", "laca\xAD\xAD", "\xAD cedro", "a\xAD\tb\xAD", "fim"});
+        for (const TextBlock* block : {&plain, &hyphens, &plain}) {
+            const StampCounts before = StampCountsSoFar();
+            const MonoImage byQt = RenderTextImage(*block, kTextImageDpi, TextImagePainter::Qt);
+            const MonoImage drawn = RenderTextImage(*block);
+            EXPECT_TRUE(drawn.bits == byQt.bits) << face.family << ": " << DifferingRows(drawn, byQt);
+            if (block == &plain) {
+                EXPECT_EQ(StampCountsSoFar().leftToQt, before.leftToQt) << face.family;
+            }
+        }
+    }
+}
+
 }  // namespace
