@@ -22,6 +22,8 @@
 // Prints one line of milestones in milliseconds from t0 (CLOCK_MONOTONIC on Linux, the performance
 // counter on Windows), e.g.
 //   mode=quote main=4.1 app=21.0 preview_show=35.2 view_paint=60.3 page_paint=60.3 painted=66.0
+//   pages_then=1 ahead=1
+// (ahead: the first paint blitted page 1 as painted on the preview's own thread)
 // and ends at once with std::_Exit(0), skipping all teardown.
 #include "Application.h"
 #include "Orcamento.h"
@@ -134,8 +136,9 @@ protected:
         passing_ = true;
         QCoreApplication::sendEvent(watched, event);
         Mark("painted");
-        char buf[32];
-        std::snprintf(buf, sizeof buf, " pages_then=%d", preview->PageCount());
+        char buf[48];
+        std::snprintf(buf, sizeof buf, " pages_then=%d ahead=%d", preview->PageCount(),
+                      preview->View()->PaintedAhead() ? 1 : 0);
         line += buf;
         Finish();
     }

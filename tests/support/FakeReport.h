@@ -41,6 +41,8 @@ public:
     PrinterSettings settings;
     PreviewSettings preview;
     std::function<void(int page)> onPage;  // called while page n is made
+    std::vector<Page> givenPages;          // the first pages made, instead of the usual
+    bool offGuiThread = false;             // lets the preview make page 1 on a thread of its own
 
     int generations = 0;
     std::vector<double> deviceDpis;
@@ -50,6 +52,7 @@ public:
     PrinterSettings& Printer() override { return settings; }
     bool Generating() const override { return generating_ > 0; }
     PreviewSettings PreviewOptions() const override { return preview; }
+    bool StepsOffGuiThread() const override { return offGuiThread; }
 
     std::unique_ptr<PageGenerator> Generate(const OutputDevice& device) override {
         ++generations;
@@ -72,6 +75,7 @@ private:
             if (number == report_.failAt) throw Exception("Page " + std::to_string(number) + " cannot be made");
             if (report_.onPage) report_.onPage(number);
             ++report_.pagesMade;
+            if (static_cast<std::size_t>(number) <= report_.givenPages.size()) return report_.givenPages[number - 1];
             return MakeFakePage(number, width_, height_);
         }
 

@@ -9,6 +9,7 @@
 #include "QtTestSupport.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,29 @@ protected:
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
         job_->Start();
+    }
+    // As PreviewReport opens it: page 1 made on the job's own thread and painted there for the
+    // view as it is once shown. The generation starts with the test's Start().
+    void OpenAhead(std::unique_ptr<FakeReport> report) {
+        report->offGuiThread = true;
+        reports_.push_back(std::move(report));
+        report_ = reports_.back().get();
+        job_ = std::make_unique<PreviewJob>(*report_, kA4Tenths);
+        job_->MakeFirstPageAhead();
+        window_ = new TQRPreview(*report_, App());
+        window_->Attach(job_.get());
+        window_->resize(window_->screen()->availableGeometry().size());
+        window_->showMaximized();
+        window_->PaintFirstPageAhead();
+    }
+    // The view's pixels as its paints left them in the window's back buffer.
+    QImage ViewOnScreen() const {
+        const QWidget* viewport = window_->View()->viewport();
+        const QPoint at = viewport->mapTo(window_.data(), QPoint(0, 0));
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     void OpenFinished(int pages) {
         Open(pages);

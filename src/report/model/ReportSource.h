@@ -58,6 +58,9 @@ public:
     virtual std::unique_ptr<PageGenerator> Generate(const OutputDevice& device) = 0;
     virtual bool Generating() const = 0;
     virtual PreviewSettings PreviewOptions() const { return {}; }
+    // Whether a generation's steps may run on a thread other than the GUI thread, one step at a
+    // time, while the GUI thread leaves the report alone (the preview makes page 1 so).
+    virtual bool StepsOffGuiThread() const { return false; }
 };
 
 }  // namespace tavelo::report

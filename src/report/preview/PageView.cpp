@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tavelo::report {
 namespace {
@@ -28,7 +29,38 @@ double MiddleFraction(const QScrollBar* bar, int contentLength, int viewLength) 
     return contentLength > 0 ? (bar->value() + viewLength / 2.0) / contentLength : 0.5;
 }
 
+void PaintView(QPainter& painter, const Page& page, const ViewPicture& picture) {
+    const QRect& sheet = picture.sheet;
+    for (const QRect& around : QRegion(QRect(QPoint(0, 0), picture.view)).subtracted(sheet))
+        painter.fillRect(around, kBackground);
+    painter.setPen(kSheetEdge);
+    painter.drawRect(sheet.adjusted(-1, -1, 0, 0));
+    painter.fillRect(sheet, Qt::white);
+    painter.setClipRect(sheet);
+    painter.translate(sheet.topLeft());
+    // Paint in device pixels so that text and rules are laid out for the real density.
+    painter.scale(1.0 / picture.ratio, 1.0 / picture.ratio);
+    RenderPage(painter, page, picture.dpi);
+}
+
 }  // namespace
+
+QImage PaintViewPicture(const Page& page, const ViewPicture& picture) {
+    const QSize pixels(static_cast<int>(std::ceil(picture.view.width() * picture.ratio)),
+                       static_cast<int>(std::ceil(picture.view.height() * picture.ratio)));
+    // The format of the window's own back buffer, so that a blit is a plain copy.
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.setDevicePixelRatio(picture.ratio);
+    QPainter painter(&image);
+    PaintView(painter, page, picture);
+    return image;
+}
+
+bool PictureCovers(const ViewPicture& made, const ViewPicture& now) {
+    return made.sheet == now.sheet && made.dpi == now.dpi && made.ratio == now.ratio &&
+           made.view.width() >= now.view.width() && made.view.height() >= now.view.height();
+}
 
 PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -53,6 +85,11 @@ QSize PageView::ContentSize() const {
 }
 
 void PageView::SetPage(std::shared_ptr<const PageStore> store, int index, Scroll scroll) {
+    // A picture made ahead shows the job's page 1, not another store's.
+    if (store != store_) {
+        askFirst_ = {};
+        takeFirst_ = {};
+    }
     store_ = std::move(store);
     index_ = store_ && index >= 0 && index < store_->Count() ? index : -1;
     Relayout();
@@ -111,6 +148,7 @@ void PageView::Relayout() {
     verticalScrollBar()->setPageStep(view.height());
     verticalScrollBar()->setSingleStep(20);
     viewport()->update();
+    if (askFirst_) askFirst_(Picture());
     emit ZoomChanged();
 }
 
@@ -124,6 +162,18 @@ QRect PageView::SheetRect() const {
     return {x, y, content.width() - 2 * kMargin, content.height() - 2 * kMargin};
 }
 
+ViewPicture PageView::Picture() const {
+    const double ratio = viewport()->devicePixelRatioF();
+    return {viewport()->size(), SheetRect(), 96.0 * zoom_ * ratio, ratio};
+}
+
+void PageView::TakeFirstPicture(std::function<void(const ViewPicture&)> ask,
+                                std::function<QImage(const ViewPicture&)> take) {
+    askFirst_ = std::move(ask);
+    takeFirst_ = std::move(take);
+    if (askFirst_) askFirst_(Picture());
+}
+
 void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const Page* page = CurrentPage();
@@ -131,17 +181,17 @@ void PageView::paintEvent(QPaintEvent*) {
         painter.fillRect(viewport()->rect(), kBackground);
         return;
     }
-    const QRect sheet = SheetRect();
-    for (const QRect& around : QRegion(viewport()->rect()).subtracted(sheet)) painter.fillRect(around, kBackground);
-    painter.setPen(kSheetEdge);
-    painter.drawRect(sheet.adjusted(-1, -1, 0, 0));
-    painter.fillRect(sheet, Qt::white);
-    painter.setClipRect(sheet);
-    painter.translate(sheet.topLeft());
-    // Paint in device pixels so that text and rules are laid out for the real density.
-    const double ratio = viewport()->devicePixelRatioF();
-    painter.scale(1.0 / ratio, 1.0 / ratio);
-    RenderPage(painter, *page, 96.0 * zoom_ * ratio);
+    const ViewPicture now = Picture();
+    QImage ahead;
+    if (index_ == 0 && takeFirst_) {
+        askFirst_ = {};
+        ahead = std::exchange(takeFirst_, {})(now);
+    }
+    paintedAhead_ = !ahead.isNull();
+    if (paintedAhead_)
+        painter.drawImage(QPointF(0, 0), ahead);
+    else
+        PaintView(painter, *page, now);
     emit PagePainted();
 }
 

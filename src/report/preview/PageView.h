@@ -6,10 +6,28 @@
 #include "PageStore.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 
+#include <functional>
 #include <memory>
 
 namespace tavelo::report {
+
+// What the view paints at a size: the viewport (logical pixels), the sheet's place in it, the
+// page's resolution and the device-pixel ratio.
+struct ViewPicture {
+    QSize view;
+    QRect sheet;
+    double dpi = 0;
+    double ratio = 1;
+    bool operator==(const ViewPicture&) const = default;
+};
+
+// The view's pixels as it paints a page at that picture, from any thread: the same pixels as the
+// view's own paint, where both cover.
+QImage PaintViewPicture(const Page& page, const ViewPicture& picture);
+// Whether a picture made for `made` gives every pixel of `now`.
+bool PictureCovers(const ViewPicture& made, const ViewPicture& now);
 
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -40,6 +58,14 @@ public:
 
     // The sheet's place in the viewport.
     QRect SheetRect() const;
+    // What a paint would show now; with no page, page 1 on A4.
+    ViewPicture Picture() const;
+    // Until the first paint of page 1, `ask` hears what that paint would show, now and at every
+    // change; that paint takes its picture, made elsewhere, from `take` and blits it. A null
+    // image, and every later paint, paints the page.
+    void TakeFirstPicture(std::function<void(const ViewPicture&)> ask, std::function<QImage(const ViewPicture&)> take);
+    // Whether the last paint of a page was such a blit.
+    bool PaintedAhead() const { return paintedAhead_; }
 
 signals:
     void ZoomChanged();
@@ -61,6 +87,9 @@ private:
     int index_ = -1;
     ZoomMode mode_ = ZoomMode::FitWidth;
     double zoom_ = 1.0;
+    std::function<void(const ViewPicture&)> askFirst_;
+    std::function<QImage(const ViewPicture&)> takeFirst_;
+    bool paintedAhead_ = false;
 };
 
 }  // namespace tavelo::report

@@ -2,8 +2,133 @@
 
 #include "PrinterDevice.h"
 #include "ReportPaper.h"
+#include "WayOut.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <QThread>
+#endif
 
 namespace tavelo::report {
+
+// Page 1 made, then painted, on a thread of its own. The thread paints with font engines of its
+// own (Qt keeps them per thread) and hands over copies: the page, its picture.
+class PreviewJob::Ahead {
+public:
+    explicit Ahead(PageGenerator& generator)
+        : guard_([this] { Stop(); }), thread_([this, &generator] { Run(generator); }) {}
+    ~Ahead() { Stop(); }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // Waits for page 1; raises its failure.
+    Page TakePage() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return made_; });
+        if (error_) std::rethrow_exception(error_);
+        return std::move(page_);
+    }
+
+    // The latest picture asked for is the one painted next.
+    void Paint(const ViewPicture& picture) {
+        const std::lock_guard lock(mutex_);
+        if (request_ == picture) return;
+        request_ = picture;
+        ++asked_;
+        changed_.notify_all();
+    }
+
+    QImage Picture(const ViewPicture& now) {
+        std::unique_lock lock(mutex_);
+        if (request_ && PictureCovers(*request_, now))
+            changed_.wait_for(lock, std::chrono::milliseconds(kAheadPaintWaitMs),
+                              [this] { return painted_ == asked_ || stop_; });
+        const bool ready = request_ && PictureCovers(*request_, now) && painted_ == asked_;
+        stop_ = true;
+        changed_.notify_all();
+        return ready ? std::move(picture_) : QImage();
+    }
+
+    // Ends the thread: a page under way is made first, a paint under way done.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+            changed_.notify_all();
+        }
+        thread_.Join();
+    }
+
+private:
+    void Run(PageGenerator& generator) {
+        Page page;
+        std::exception_ptr error;
+        try {
+            page = generator.NextPage();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Statics that Qt made on this thread are destroyed after exit() has stopped it.
+        LeaveBeforeStaticsMadeUntilNow();
+        std::unique_lock lock(mutex_);
+        made_ = true;
+        error_ = error;
+        if (!error) page_ = page;
+        changed_.notify_all();
+        if (error) return;
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || painted_ != asked_; });
+            if (stop_) return;
+            const ViewPicture picture = *request_;
+            const int asked = asked_;
+            lock.unlock();
+            QImage image = PaintViewPicture(page, picture);
+            LeaveBeforeStaticsMadeUntilNow();
+            lock.lock();
+            picture_ = std::move(image);
+            painted_ = asked;
+            changed_.notify_all();
+        }
+    }
+
+#ifdef _WIN32
+    // Qt's own thread, which ends its font caches on itself: a foreign thread's are ended by a
+    // watcher thread of Qt's, beside the GUI thread's drawing.
+    struct Thread {
+        explicit Thread(std::function<void()> run) : thread(QThread::create(std::move(run))) { thread->start(); }
+        void Join() { thread->wait(); }
+        std::unique_ptr<QThread> thread;
+    };
+#else
+    // Ends its Qt data on itself as it exits, and a joined thread has ended whole.
+    struct Thread {
+        explicit Thread(std::function<void()> run) : thread(std::move(run)) {}
+        void Join() {
+            if (thread.joinable()) thread.join();
+        }
+        std::thread thread;
+    };
+#endif
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool made_ = false;
+    bool stop_ = false;
+    int asked_ = 0;    // pictures asked for
+    int painted_ = 0;  // the last of them painted
+    Page page_;
+    std::exception_ptr error_;
+    std::optional<ViewPicture> request_;
+    QImage picture_;
+    WayOutGuard guard_;
+    Thread thread_;  // last: it starts when everything it uses is there
+};
 
 PreviewJob::PreviewJob(ReportSource& report) : PreviewJob(report, ReportPaperTenths(report.Printer())) {}
 
@@ -12,11 +137,34 @@ PreviewJob::PreviewJob(ReportSource& report, QSizeF paperTenths) : report_(repor
     connect(&ticker_, &QTimer::timeout, this, &PreviewJob::Step);
 }
 
-PreviewJob::~PreviewJob() = default;
+PreviewJob::~PreviewJob() { ahead_.reset(); }
+
+void PreviewJob::MakeFirstPageAhead() {
+    if (status_ != Status::Ready || generator_ || startError_) return;
+    try {
+        generator_ = report_.Generate(device_);
+    } catch (...) {
+        startError_ = std::current_exception();
+        return;
+    }
+    if (!report_.StepsOffGuiThread() || generator_->Finished()) return;
+    try {
+        ahead_ = std::make_unique<Ahead>(*generator_);
+    } catch (const std::system_error&) {
+        // No thread to be had: page 1 is made at the first step.
+    }
+}
+
+void PreviewJob::PaintFirstPageAhead(const ViewPicture& picture) {
+    if (ahead_) ahead_->Paint(picture);
+}
+
+QImage PreviewJob::FirstPagePicture(const ViewPicture& now) { return ahead_ ? ahead_->Picture(now) : QImage(); }
 
 void PreviewJob::Start() {
     if (status_ != Status::Ready) return;
-    generator_ = report_.Generate(device_);
+    if (startError_) std::rethrow_exception(std::exchange(startError_, {}));
+    if (!generator_) generator_ = report_.Generate(device_);
     status_ = Status::Generating;
     if (!held_) ticker_.start();
     emit Started();
@@ -29,7 +177,13 @@ void PreviewJob::Cancel() {
 void PreviewJob::Step() {
     if (!Generating()) return;
     try {
-        if (!generator_->Finished()) {
+        // The generator is the ahead thread's until page 1 has come from it.
+        if (ahead_ && !aheadTaken_) {
+            aheadTaken_ = true;
+            Page page = ahead_->TakePage();
+            progress_ = generator_->Progress();
+            pages_->Add(std::move(page));
+        } else if (!generator_->Finished()) {
             Page page = generator_->NextPage();
             progress_ = generator_->Progress();
             pages_->Add(std::move(page));
@@ -56,6 +210,8 @@ void PreviewJob::Resume() {
 
 void PreviewJob::End() {
     ticker_.stop();
+    // Page 1 not yet taken: the thread ends before the generator; its picture stays for the view.
+    if (ahead_ && !aheadTaken_) ahead_.reset();
     generator_.reset();
     status_ = Status::Finished;
     pages_->Finish();

@@ -2,11 +2,14 @@
 // The preview's output job: generates the report's pages on the screen device into a page store,
 // one page per turn of the event loop, so that page 1 shows before page 2 exists and the window
 // answers input meanwhile. Errors of the generation never cross the event loop: the job keeps
-// the first one for its owner to raise.
+// the first one for its owner to raise. Page 1 may be made, and painted for the window's view,
+// on a thread of its own while the window is made and shown.
 #include "OutputDevice.h"
 #include "PageStore.h"
+#include "PageView.h"
 #include "ReportSource.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSizeF>
 #include <QTimer>
@@ -34,6 +37,19 @@ public:
     // The failure that ended the generation, if any.
     std::exception_ptr Error() const { return error_; }
 
+    // Makes the generation now and, when the report allows it, page 1 on a thread of its own;
+    // Start goes on from there, and takes page 1 from that thread at its first step (a failure
+    // there is the generation's, as it would be on this thread). A failure to start waits for Start.
+    void MakeFirstPageAhead();
+    bool FirstPageAhead() const { return ahead_ != nullptr; }
+    // That thread paints page 1 as the view would at this picture, once it is made; a later
+    // picture is painted anew.
+    void PaintFirstPageAhead(const ViewPicture& picture);
+    // Page 1 so painted, when the latest picture covers `now`, else a null image; the thread is
+    // done either way. Waits for that picture's paint, at most kAheadPaintWaitMs.
+    QImage FirstPagePicture(const ViewPicture& now);
+    static constexpr int kAheadPaintWaitMs = 200;
+
     // Starts the generation; the pages follow from the event loop. A failure to start is raised.
     void Start();
     // Stops the generation, keeping the pages made so far.
@@ -49,12 +65,16 @@ signals:
     void Finished();
 
 private:
+    class Ahead;
     void Step();
     void End();
 
     ReportSource& report_;
     ScreenDevice device_;                       // on the report's paper
     std::unique_ptr<PageGenerator> generator_;  // marks the report as generating while it lives
+    std::unique_ptr<Ahead> ahead_;              // uses the generator until page 1 is made
+    std::exception_ptr startError_;
+    bool aheadTaken_ = false;
     std::shared_ptr<PageStore> pages_ = std::make_shared<PageStore>();
     QTimer ticker_;
     Status status_ = Status::Ready;

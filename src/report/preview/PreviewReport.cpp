@@ -17,6 +17,8 @@ void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF(
     if (report.Generating()) return;
 
     PreviewJob job(report, paperTenths ? paperTenths() : ReportPaperTenths(report.Printer()));
+    // Page 1 is made while the window is made and shown, and painted while it waits to be painted.
+    job.MakeFirstPageAhead();
     QPointer<TQRPreview> window = new TQRPreview(report, host);
     window->Attach(&job);
     const PreviewSettings settings = report.PreviewOptions();
@@ -35,6 +37,7 @@ void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF(
         window->showMaximized();
         break;
     }
+    window->PaintFirstPageAhead();
 
     QEventLoop loop;
     // The pages are always made to the end (or to a cancel) before the call returns, so that

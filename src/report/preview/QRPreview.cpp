@@ -157,6 +157,16 @@ void TQRPreview::Attach(PreviewJob* job) {
     ShowPages(job->Pages());
 }
 
+void TQRPreview::PaintFirstPageAhead() {
+    // A minimised window paints later, most likely at another size.
+    if (!job_ || !job_->FirstPageAhead() || isMinimized()) return;
+    view_->TakeFirstPicture(
+        [job = job_](const ViewPicture& picture) {
+            if (job) job->PaintFirstPageAhead(picture);
+        },
+        [job = job_](const ViewPicture& now) { return job ? job->FirstPagePicture(now) : QImage(); });
+}
+
 void TQRPreview::ShowPages(std::shared_ptr<PageStore> pages) {
     if (pages_) disconnect(pages_.get(), nullptr, this, nullptr);
     pages_ = std::move(pages);

@@ -57,6 +57,8 @@ public:
     bool Generating() const override { return generating_ > 0; }
     // PreviewInitialState and PrevInitialZoom.
     tavelo::report::PreviewSettings PreviewOptions() const override;
+    // Its printables lay themselves out with shared, locked measures and per-thread fonts.
+    bool StepsOffGuiThread() const override { return true; }
 
     // Where Preview and ExportToFilter send the pages; the report's owner sets it. The outputs
     // must outlive the report's use of them.

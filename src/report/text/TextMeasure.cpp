@@ -4,12 +4,16 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 namespace tavelo::report {
 
 const TextMeasure::WidthTable& TextMeasure::Widths(const ReportFont& font, int pixelHeight) {
     static std::map<std::tuple<std::string, bool, bool, int>, std::unique_ptr<WidthTable>> tables;
+    // The preview's page 1 is laid out on a thread of its own; a table, once made, never moves.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     const auto key = std::make_tuple(font.family, font.bold, font.italic, pixelHeight);
     auto it = tables.find(key);
     if (it == tables.end()) {

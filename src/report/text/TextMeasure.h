@@ -15,7 +15,7 @@ public:
 
     // Width in screen pixels of Windows-1252 text in the font.
     static int Width(const ReportFont& font, std::string_view text);
-    // The byte widths of a face at a pixel height (cached).
+    // The byte widths of a face at a pixel height (cached; from any thread).
     static const WidthTable& Widths(const ReportFont& font, int pixelHeight);
 };
 
