@@ -35,10 +35,11 @@ public:
         return std::move(page_);
     }
 
-    // The latest picture asked for is the one painted next.
+    // The latest picture asked for is the one painted next, unless the one asked before covers
+    // it (a window that its frame makes a little shorter).
     void Paint(const ViewPicture& picture) {
         const std::lock_guard lock(mutex_);
-        if (request_ == picture) return;
+        if (request_ && PictureCovers(*request_, picture)) return;
         request_ = picture;
         ++asked_;
         changed_.notify_all();

@@ -108,6 +108,8 @@ TEST_F(PreviewAhead, AViewChangedBeforeTheFirstPaintPaintsRight) {
              w.resize(640, 480);
          },
          true},
+        {"shorter window, as under a frame", [](TQRPreview& w, PageStore&) { w.resize(w.width(), w.height() - 40); },
+         true},
         {"scrolled", [&](TQRPreview& w, PageStore&) { scroll(w); }, true},
         {"scrolled once page 1 is there",
          [&](TQRPreview& w, PageStore& pages) {
