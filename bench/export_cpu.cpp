@@ -95,9 +95,13 @@ int main(int argc, char** argv) {
     // As the export does it: bands of 240 rows, each drawn as its rows' changes with the row above.
     // The drawing alone, then drawing and coding, each of pages not met before (a line shaped
     // once is kept); Group 4 is the difference.
+    struct Pass {
+        double ms = 0;
+        std::size_t bytes = 0, room = 0, held = 0, bands = 0;
+    };
     const auto pass = [&](int first, bool code) {
         tavelo::report::pdf::Group4Rows rows;
-        std::size_t bytes = 0;
+        std::size_t bytes = 0, room = 0, held = 0, bands = 0;
         const double cpu0 = ProcessCpuSeconds();
         for (int i = 0; i < pages; ++i) {
             const tavelo::report::Page page = tavelo::bench::DensePage(first + i);
@@ -106,14 +110,20 @@ int main(int argc, char** argv) {
             for (int top = 0; top < height; top += 240) {
                 const int above = top > 0 ? 1 : 0;
                 tavelo::report::pdf::RenderTextImageChanges(block, top - above, 240 + above, rows);
+                room = std::max(room, rows.at.capacity());
+                ++bands;
+                for (int y = 0; y < rows.rows; ++y) held += static_cast<std::size_t>(rows.count[y]);
                 if (code) bytes += tavelo::report::pdf::EncodeGroup4(rows, above > 0, top + 240 >= height).bytes.size();
             }
         }
-        return std::pair((ProcessCpuSeconds() - cpu0) * 1e3 / pages, bytes);
+        return Pass{(ProcessCpuSeconds() - cpu0) * 1e3 / pages, bytes, room, held, bands};
     };
-    const double draw = pass((rounds + 1) * pages, false).first;
-    const auto [both, bytes] = pass((rounds + 2) * pages, true);
-    std::printf("  of which, on one thread: picture drawn %.2f ms, Group 4 %.2f ms (%.1f kB) a page\n", draw,
-                both - draw, static_cast<double>(bytes) / pages / 1000.0);
+    const Pass drawn = pass((rounds + 1) * pages, false);
+    const Pass coded = pass((rounds + 2) * pages, true);
+    std::printf("  of which, on one thread: picture drawn %.2f ms, Group 4 %.2f ms (%.1f kB) a page\n", drawn.ms,
+                coded.ms - drawn.ms, static_cast<double>(coded.bytes) / pages / 1000.0);
+    // What a drawing thread keeps for its band's changes, against what the bands hold.
+    std::printf("  a band's changes: %.0f kB kept, %.0f kB held on average\n", drawn.room * 4.0 / 1000.0,
+                static_cast<double>(drawn.held) * 4.0 / 1000.0 / static_cast<double>(drawn.bands));
     return 0;
 }

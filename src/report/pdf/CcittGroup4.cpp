@@ -233,6 +233,21 @@ template <class InkAt>
     return static_cast<std::size_t>(end - out);
 }
 
+// How many changes ChangesOf lists, without listing them.
+template <class InkAt>
+int CountChangesOf(int width, InkAt ink) {
+    int n = 0;
+    std::uint64_t before = 0;
+    for (int x = 0; x < width; x += 64) {
+        const std::uint64_t word = ink(x);
+        std::uint64_t changes = word ^ (word >> 1 | before << 63);
+        if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));
+        before = word & 1;
+        n += std::popcount(changes);
+    }
+    return n;
+}
+
 std::size_t Changes(const unsigned char* row, int width, int* out) {
     if (!row) {
         for (int i = 0; i < 3; ++i) out[i] = width;
@@ -321,40 +336,56 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
     return piece;
 }
 
+namespace {
+
+constexpr std::size_t kRowEnds = 3 + kChangesSlack;
+
+}  // namespace
+
 void Group4Rows::Reset(int w, int r) {
     width = w;
-    rows = r;
-    pitch = static_cast<std::size_t>(w) + 3 + kChangesSlack;
-    const std::size_t need = pitch * static_cast<std::size_t>(r);
-    if (at.size() < need) at.resize(need);
-    count.resize(static_cast<std::size_t>(r));
+    rows = std::max(r, 0);
+    const auto n = static_cast<std::size_t>(rows);
+    start.resize(n);
+    room.assign(n, 0);
+    count.assign(n, 0);
+    used = kRowEnds * n;
+    if (at.size() < used) at.resize(used);
+    for (std::size_t i = 0; i < n; ++i) {
+        start[i] = kRowEnds * i;
+        End(static_cast<int>(i));
+    }
 }
 
 void Group4Rows::FromBits(int r, const unsigned char* bits) {
-    count[static_cast<std::size_t>(r)] = static_cast<int>(Changes(bits, width, Row(r))) - 3;
+    const int w = width;
+    const auto ink = [&](int x) { return InkWord(bits, w, x); };
+    const int n = CountChangesOf(w, ink);
+    if (n > room[static_cast<std::size_t>(r)]) MakeRoom(r, n);
+    count[static_cast<std::size_t>(r)] = static_cast<int>(ChangesOf(w, Row(r), ink)) - 3;
 }
 
 void Group4Rows::FromInk(int r, const std::uint64_t* ink, std::size_t step) {
     const int w = width;
-    const std::size_t n = ChangesOf(w, Row(r), [&](int x) {
-        std::uint64_t word = ink[static_cast<std::size_t>(x / 64) * step];
-        if (w - x < 64) word &= ~(~std::uint64_t{0} >> (w - x));
-        return word;
-    });
-    count[static_cast<std::size_t>(r)] = static_cast<int>(n) - 3;
-}
-
-void Group4Rows::End(int r) {
-    int* end = Row(r) + count[static_cast<std::size_t>(r)];
-    for (int i = 0; i < 3; ++i) end[i] = width;
+    const auto word = [&](int x) {
+        std::uint64_t v = ink[static_cast<std::size_t>(x / 64) * step];
+        if (w - x < 64) v &= ~(~std::uint64_t{0} >> (w - x));
+        return v;
+    };
+    const int n = CountChangesOf(w, word);
+    if (n > room[static_cast<std::size_t>(r)]) MakeRoom(r, n);
+    count[static_cast<std::size_t>(r)] = static_cast<int>(ChangesOf(w, Row(r), word)) - 3;
 }
 
 Group4Piece EncodeGroup4(const Group4Rows& rows, bool firstIsReference, bool last) {
     if (rows.width <= 0 || rows.rows < 0 || (firstIsReference && rows.rows < 1) ||
-        rows.count.size() < static_cast<std::size_t>(rows.rows) ||
-        rows.at.size() < rows.pitch * static_cast<std::size_t>(rows.rows) ||
-        rows.pitch < static_cast<std::size_t>(rows.width) + 3 + kChangesSlack)
+        rows.count.size() < static_cast<std::size_t>(rows.rows) || rows.room.size() < rows.count.size() ||
+        rows.start.size() < rows.count.size())
         throw std::invalid_argument("Group 4: rows do not match the picture's size");
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows.rows); ++r)
+        if (rows.count[r] < 0 || rows.count[r] > rows.room[r] || rows.count[r] > rows.width ||
+            rows.start[r] + static_cast<std::size_t>(rows.count[r]) + 3 > rows.at.size())
+            throw std::invalid_argument("Group 4: rows do not match the picture's size");
     Group4Piece piece;
     BitWriter w(piece.bytes);
     const int white[3] = {rows.width, rows.width, rows.width};

@@ -71,6 +71,7 @@ struct Stamp {
     // time, so eight more follow the last record.
     static constexpr int kRecord = 8;
     std::vector<int> rowChanges, more;
+    int mostChanges = 0;  // in any one row
     bool Blank() const { return width == 0; }
 };
 
@@ -427,6 +428,7 @@ std::unique_ptr<const Stamp> Learn(const QRawFont& raw, std::uint32_t glyph, dou
                 before = ink;
             }
             stamp->rowChanges.push_back(static_cast<int>(row.size()));
+            stamp->mostChanges = std::max(stamp->mostChanges, static_cast<int>(row.size()));
             if (row.size() < Stamp::kRecord) {
                 row.resize(Stamp::kRecord - 1, 0);
                 stamp->rowChanges.insert(stamp->rowChanges.end(), row.begin(), row.end());
@@ -686,11 +688,15 @@ void PaintShared(const std::vector<Placed>& placed, std::size_t which, const QRa
 // run. A row where that fails (glyphs overlapping or out of order, a second line's glyphs, ink past
 // the picture's sides) or where Qt painted shared pixels is read from the planes instead.
 void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_t>& shared, int rows, int width,
-                 const Planes& planes, Group4Rows& out, int row0, std::vector<int>& lastChange) {
+                 const Planes& planes, const std::vector<int>& roomSteps, Group4Rows& out, int row0,
+                 std::vector<int>& lastChange) {
     constexpr int kFromPlanes = std::numeric_limits<int>::max();  // no change can come after it
+    for (int y = 0, room = 0; y < rows; ++y) {
+        room += roomSteps[static_cast<std::size_t>(y)];
+        if (room > 0) out.MakeRoom(row0 + y, std::min(room, width));
+    }
     lastChange.assign(static_cast<std::size_t>(rows), -1);
     int* const count = out.count.data() + row0;
-    std::fill(count, count + rows, 0);
     const auto fromPlanes = [&](const Placed& p) {
         for (int y = std::max(0, p.Top()); y < std::min(rows, p.Top() + p.stamp->height); ++y)
             lastChange[static_cast<std::size_t>(y)] = kFromPlanes;
@@ -779,7 +785,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         std::vector<KnownFont> known;
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
-        std::vector<int> lastChange;
+        std::vector<int> lastChange, roomSteps;
     };
     Scratch& scratch = ThreadScratch<Scratch>();
     std::vector<Placed>& placed = scratch.placed;
@@ -807,7 +813,19 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         return false;
     if (serial.owns_lock()) serial.unlock();
     int pad = 1;
-    for (const Placed& p : placed) pad = std::max(pad, (p.stamp->width + kWordBits - 1) / kWordBits + 1);
+    // For the changes, each row's room: the most changes a row of each glyph crossing it has, as
+    // steps where glyphs start and end. A row read from the planes is given more when Qt's
+    // painting of shared pixels changes more often than that.
+    std::vector<int>& roomSteps = scratch.roomSteps;
+    if (target.changes) roomSteps.assign(static_cast<std::size_t>(rows) + 1, 0);
+    for (const Placed& p : placed) {
+        const Stamp& st = *p.stamp;
+        pad = std::max(pad, (st.width + kWordBits - 1) / kWordBits + 1);
+        if (!target.changes) continue;
+        const int from = p.Top();
+        roomSteps[static_cast<std::size_t>(std::clamp(from, 0, rows))] += st.mostChanges;
+        roomSteps[static_cast<std::size_t>(std::clamp(from + st.height, 0, rows))] -= st.mostChanges;
+    }
     Planes planes(width, rows, pad, scratch.planes);
     std::vector<std::size_t>& shared = scratch.shared;
     shared.clear();
@@ -817,7 +835,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     sharedBoxes += shared.size();
     const int rowBytes = target.changes ? (width + 7) / 8 : target.rowBytes;
     if (target.changes)
-        ListChanges(placed, shared, rows, width, planes, *target.changes, target.row0, scratch.lastChange);
+        ListChanges(placed, shared, rows, width, planes, roomSteps, *target.changes, target.row0, scratch.lastChange);
     else
         planes.Pack(target.bits, rowBytes);
 
@@ -836,6 +854,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         if (target.changes) {
             Group4Rows fromBits;
             fromBits.Reset(width, 1);
+            fromBits.MakeRoom(0, width);
             for (int y = 0; y < rows && face.trusted; ++y) {
                 fromBits.FromBits(0, drawn + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes));
                 const int n = target.changes->count[static_cast<std::size_t>(target.row0 + y)];

@@ -118,11 +118,7 @@ void DrawRows(const TextBlock& block, int firstRow, int rows, double dpi, TextIm
     out.height = std::clamp(rows, 0, size.height - firstRow);
     if (out.empty()) out.width = out.height = 0;
     Group4Rows* const changes = target.changes;
-    if (changes) {
-        changes->Reset(out.width, out.height);
-        std::fill(changes->count.begin(), changes->count.end(), 0);
-        for (int y = 0; y < out.height; ++y) changes->End(y);  // white until drawn
-    }
+    if (changes) changes->Reset(out.width, out.height);  // white until drawn
     if (out.empty()) return;
     const int rowBytes = (out.width + 7) / 8;
     // The changes' way packs only strips that Qt paints, into a strip of its own.

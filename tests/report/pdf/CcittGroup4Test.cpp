@@ -213,13 +213,15 @@ TEST(CcittGroup4, BandsCodedApartJoinIntoTheWholeStream) {
 }
 
 // The rows given as their changes, as the drawing gives them: from the bits, and from ink words
-// (1 is ink) a word apart from each other, as the drawing keeps them.
-Group4Rows ChangesOf(const Picture& p, bool fromInk) {
+// (1 is ink) a word apart from each other, as the drawing keeps them. Each row is first given
+// room for `room` changes (none when negative): a row that needs more is given it as it is read.
+Group4Rows ChangesOf(const Picture& p, bool fromInk, int room) {
     Group4Rows rows;
     rows.Reset(p.width, p.height);
     const int words = (p.width + 63) / 64;
     std::vector<std::uint64_t> ink(2 * static_cast<std::size_t>(words));
     for (int y = 0; y < p.height; ++y) {
+        if (room >= 0) rows.MakeRoom(y, room);
         if (!fromInk) {
             rows.FromBits(y, reinterpret_cast<const unsigned char*>(p.bits.data()) + y * p.RowBytes());
             continue;
@@ -245,19 +247,22 @@ TEST(CcittGroup4, CodesRowsGivenAsChangesAsItCodesTheirBits) {
         {"narrow", Outlines(70, 300, 8)},    {"a word and a pixel", Outlines(65, 100, 9)},
     };
     for (const auto& [name, p] : cases)
-        for (const bool fromInk : {false, true}) {
-            const Group4Rows rows = ChangesOf(p, fromInk);
-            EXPECT_TRUE(JoinGroup4Pieces({EncodeGroup4(rows, false, true)}) == EncodeGroup4(p.bits, p.width, p.height))
-                << name << (fromInk ? ", from ink" : "");
-            // The first row as the reference of the second, as the export codes its bands.
-            if (p.height < 2) continue;
-            const std::string_view bits(p.bits);
-            const Group4Piece fromBits =
-                EncodeGroup4(bits.substr(p.RowBytes()), p.width, p.height - 1, bits.substr(0, p.RowBytes()), false);
-            const Group4Piece fromChanges = EncodeGroup4(rows, true, false);
-            EXPECT_EQ(fromChanges.bits, fromBits.bits) << name;
-            EXPECT_TRUE(fromChanges.bytes == fromBits.bytes) << name << (fromInk ? ", from ink" : "");
-        }
+        for (const bool fromInk : {false, true})
+            for (const int room : {-1, 4, p.width}) {
+                const Group4Rows rows = ChangesOf(p, fromInk, room);
+                EXPECT_TRUE(JoinGroup4Pieces({EncodeGroup4(rows, false, true)}) ==
+                            EncodeGroup4(p.bits, p.width, p.height))
+                    << name << (fromInk ? ", from ink" : "") << ", room " << room;
+                // The first row as the reference of the second, as the export codes its bands.
+                if (p.height < 2) continue;
+                const std::string_view bits(p.bits);
+                const Group4Piece fromBits =
+                    EncodeGroup4(bits.substr(p.RowBytes()), p.width, p.height - 1, bits.substr(0, p.RowBytes()), false);
+                const Group4Piece fromChanges = EncodeGroup4(rows, true, false);
+                EXPECT_EQ(fromChanges.bits, fromBits.bits) << name;
+                EXPECT_TRUE(fromChanges.bytes == fromBits.bytes)
+                    << name << (fromInk ? ", from ink" : "") << ", room " << room;
+            }
 }
 
 TEST(CcittGroup4, RefusesRowsThatDoNotMatchTheSize) {
@@ -270,6 +275,10 @@ TEST(CcittGroup4, RefusesRowsThatDoNotMatchTheSize) {
     Group4Rows noReference;
     noReference.Reset(8, 0);
     EXPECT_THROW(EncodeGroup4(noReference, true, true), std::invalid_argument);
+    Group4Rows overfull;  // more changes than the row has room for
+    overfull.Reset(8, 1);
+    overfull.count[0] = 2;
+    EXPECT_THROW(EncodeGroup4(overfull, false, true), std::invalid_argument);
 }
 
 TEST(CcittGroup4, PopplerDecodesTheSamePixels) {
