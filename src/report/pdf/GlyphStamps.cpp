@@ -492,7 +492,12 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
                               : offset * m;
         if (NearEdge(d.x(), 0) || NearEdge(d.y(), 0.5)) return false;
         const int fx = static_cast<int>(d.x() * 64), fy = static_cast<int>(d.y() * 64);
-        placed.push_back({nullptr, glyph, fx >> 6, ((fy + 32) & -64) >> 6});
+        // Filled in place: a Placed built apart and copied in is read back whole before its parts
+        // have reached memory.
+        Placed& q = placed.emplace_back();
+        q.glyph = glyph;
+        q.x = fx >> 6;
+        q.y = ((fy + 32) & -64) >> 6;
         return true;
     };
     for (const TextBlockLine* line : lines) {
