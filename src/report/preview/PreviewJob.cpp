@@ -102,7 +102,12 @@ private:
     // Qt's own thread, which ends its font caches on itself: a foreign thread's are ended by a
     // watcher thread of Qt's, beside the GUI thread's drawing.
     struct Thread {
-        explicit Thread(std::function<void()> run) : thread(QThread::create(std::move(run))) { thread->start(); }
+        explicit Thread(std::function<void()> run) : thread(QThread::create(std::move(run))) {
+            thread->start();
+            // A thread that did not start would never bring page 1.
+            if (!thread->isRunning() && !thread->isFinished())
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
         void Join() { thread->wait(); }
         std::unique_ptr<QThread> thread;
     };
