@@ -688,13 +688,65 @@ void PaintShared(const std::vector<Placed>& placed, std::size_t which, const QRa
         for (int x = 0; x < bw; ++x) planes.SetInk(bx + x, by + y, InkAt(tile, x, y));
 }
 
+// Marks each glyph whose box meets no other glyph's box: it shares no pixel, so it need not be
+// put in the planes unless a row it crosses is read from them. Found per run of glyphs going
+// right (a line, as a rule) whose rows no other run's glyphs reach; other runs' glyphs are put.
+void MarkAlone(const std::vector<Placed>& placed, std::vector<unsigned char>& alone, std::vector<std::size_t>& order) {
+    alone.assign(placed.size(), 0);
+    order.clear();
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (!placed[i].stamp->Blank()) order.push_back(i);
+    struct RunOfGlyphs {
+        std::size_t begin, end;  // in `order`
+        int top, bottom;
+    };
+    RunOfGlyphs runs[16];
+    std::size_t nRuns = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Placed& p = placed[order[k]];
+        if (k == 0 || p.Left() < placed[order[k - 1]].Left()) {
+            if (nRuns == std::size(runs)) return;  // too many to compare: every glyph is put
+            runs[nRuns++] = {k, k, p.Top(), p.Top()};
+        }
+        RunOfGlyphs& run = runs[nRuns - 1];
+        run.end = k + 1;
+        run.top = std::min(run.top, p.Top());
+        run.bottom = std::max(run.bottom, p.Top() + p.stamp->height);
+    }
+    for (std::size_t r = 0; r < nRuns; ++r) {
+        const RunOfGlyphs& run = runs[r];
+        bool apart = true;
+        for (std::size_t o = 0; o < nRuns && apart; ++o)
+            apart = o == r || runs[o].bottom <= run.top || runs[o].top >= run.bottom;
+        if (!apart) continue;
+        // Going right, a glyph meets none before it when it starts past all their ends, and none
+        // after it when it ends before the next one starts.
+        int reached = std::numeric_limits<int>::min();
+        for (std::size_t k = run.begin; k < run.end; ++k) {
+            const Placed& p = placed[order[k]];
+            const int left = p.Left(), right = left + p.stamp->width;
+            alone[order[k]] = left >= reached && (k + 1 == run.end || right <= placed[order[k + 1]].Left());
+            reached = std::max(reached, right);
+        }
+    }
+}
+
+// Puts the glyphs kept out of the planes, when their ink is needed after all.
+void PutLeftOut(const std::vector<Placed>& placed, std::vector<unsigned char>& leftOut, Planes& planes) {
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (leftOut[i]) {
+            planes.Put(placed[i]);
+            leftOut[i] = 0;
+        }
+}
+
 // Each row's changes for Group 4 are the stamps' own, glyph after glyph, where each glyph's ink
 // in the row starts past the end of the ink before it: the row's ink is then their union run by
 // run. A row where that fails (glyphs overlapping or out of order, a second line's glyphs, ink past
 // the picture's sides) or where Qt painted shared pixels is read from the planes instead.
 void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_t>& shared, int rows, int width,
-                 const Planes& planes, const std::vector<int>& roomSteps, Group4Rows& out, int row0,
-                 std::vector<int>& lastChange) {
+                 Planes& planes, std::vector<unsigned char>& leftOut, const std::vector<int>& roomSteps,
+                 Group4Rows& out, int row0, std::vector<int>& lastChange) {
     constexpr int kFromPlanes = std::numeric_limits<int>::max();  // no change can come after it
     for (int y = 0, room = 0; y < rows; ++y) {
         room += roomSteps[static_cast<std::size_t>(y)];
@@ -745,6 +797,9 @@ void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_
             lastOfRow = c[n - 1] + x;
         }
     }
+    // Rows read from the planes need every glyph's ink: rarely any.
+    if (std::find(lastChange.begin(), lastChange.end(), kFromPlanes) != lastChange.end())
+        PutLeftOut(placed, leftOut, planes);
     for (int y = 0; y < rows; ++y) {
         if (lastChange[static_cast<std::size_t>(y)] == kFromPlanes)
             out.FromInk(row0 + y, planes.Ink(y), Planes::kInkStep);
@@ -791,6 +846,8 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
         std::vector<int> lastChange, roomSteps;
+        std::vector<unsigned char> leftOut;
+        std::vector<std::size_t> order;
     };
     Scratch& scratch = ThreadScratch<Scratch>();
     std::vector<Placed>& placed = scratch.placed;
@@ -834,13 +891,20 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     Planes planes(width, rows, pad, scratch.planes);
     std::vector<std::size_t>& shared = scratch.shared;
     shared.clear();
+    // For the changes, glyphs alone are left out of the planes until their ink is needed.
+    std::vector<unsigned char>& leftOut = scratch.leftOut;
+    if (target.changes)
+        MarkAlone(placed, leftOut, scratch.order);
+    else
+        leftOut.assign(placed.size(), 0);
     for (std::size_t i = 0; i < placed.size(); ++i)
-        if (!placed[i].stamp->Blank() && planes.Put(placed[i])) shared.push_back(i);
+        if (!placed[i].stamp->Blank() && !leftOut[i] && planes.Put(placed[i])) shared.push_back(i);
     for (const std::size_t i : shared) PaintShared(placed, i, raw, scale, width, rows, planes);
     sharedBoxes += shared.size();
     const int rowBytes = target.changes ? (width + 7) / 8 : target.rowBytes;
     if (target.changes)
-        ListChanges(placed, shared, rows, width, planes, roomSteps, *target.changes, target.row0, scratch.lastChange);
+        ListChanges(placed, shared, rows, width, planes, leftOut, roomSteps, *target.changes, target.row0,
+                    scratch.lastChange);
     else
         planes.Pack(target.bits, rowBytes);
 
@@ -850,6 +914,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         paintWithQt(byQt.data());
         const unsigned char* drawn = target.bits;
         if (target.changes) {
+            PutLeftOut(placed, leftOut, planes);
             mine.resize(size);
             planes.Pack(mine.data(), rowBytes);
             drawn = mine.data();
