@@ -58,6 +58,7 @@ protected:
         window_ = new TQRPreview(*report_, App());
         window_->Attach(job_.get());
         window_->resize(window_->screen()->availableGeometry().size());
+        window_->PaintFirstPageAhead();
         window_->showMaximized();
         window_->PaintFirstPageAhead();
     }

@@ -34,6 +34,7 @@ void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF(
         // Laid out first at the size it opens at: at Qt's default size the tool bar would not
         // fit, and its overflow menu would be made and dropped again on the way to page 1.
         if (const QScreen* screen = window->screen()) window->resize(screen->availableGeometry().size());
+        window->PaintFirstPageAhead();
         window->showMaximized();
         break;
     }

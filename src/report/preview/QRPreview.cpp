@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -159,7 +160,20 @@ void TQRPreview::Attach(PreviewJob* job) {
 
 void TQRPreview::PaintFirstPageAhead() {
     // A minimised window paints later, most likely at another size.
-    if (!job_ || !job_->FirstPageAhead() || isMinimized()) return;
+    if (!job_ || !job_->FirstPageAhead() || windowState() & Qt::WindowMinimized) return;
+    if (!isVisible()) {
+        // A window about to show at its present size is laid out at it now, so that the thread
+        // paints while the window is made on the screen (under Wine, with a look at the graphics
+        // card first). The view lays out its viewport, and then itself, as each is resized.
+        ensurePolished();
+        if (layout()) layout()->activate();
+        QResizeEvent viewResize(view_->size(), QSize());
+        QCoreApplication::sendEvent(view_, &viewResize);
+        QResizeEvent viewportResize(view_->viewport()->size(), QSize());
+        QCoreApplication::sendEvent(view_->viewport(), &viewportResize);
+        job_->PaintFirstPageAhead(view_->Picture());
+        return;
+    }
     view_->TakeFirstPicture(
         [job = job_](const ViewPicture& picture) {
             if (job) job->PaintFirstPageAhead(picture);

@@ -37,8 +37,10 @@ public:
     // Shows the job's pages as they are made; the job outlives the attachment or ends it.
     void Attach(PreviewJob* job);
     bool Attached() const { return !job_.isNull(); }
-    // Once the window is shown: the job's ahead thread paints page 1 as the view would, again
-    // as the view changes, and the view's first paint of it blits that picture when it fits.
+    // The job's ahead thread paints page 1 as the view would: called before the window shows
+    // (at the size it shows at), it lays the window out and asks for that picture; called once
+    // the window is shown, it asks again and as the view changes, and the view's first paint of
+    // page 1 blits the picture when it fits.
     void PaintFirstPageAhead();
 
     // Generating or printing: the commands that need finished pages are off and closing is refused.
