@@ -731,13 +731,22 @@ void MarkAlone(const std::vector<Placed>& placed, std::vector<unsigned char>& al
     }
 }
 
-// Puts the glyphs kept out of the planes, when their ink is needed after all.
-void PutLeftOut(const std::vector<Placed>& placed, std::vector<unsigned char>& leftOut, Planes& planes) {
-    for (std::size_t i = 0; i < placed.size(); ++i)
-        if (leftOut[i]) {
-            planes.Put(placed[i]);
-            leftOut[i] = 0;
+// Puts the glyphs kept out of the planes, when their ink is needed after all: those crossing
+// the rows counted in `readBefore` (how many rows before each are read from the planes), or all.
+void PutLeftOut(const std::vector<Placed>& placed, std::vector<unsigned char>& leftOut, Planes& planes,
+                const std::vector<int>* readBefore = nullptr) {
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!leftOut[i]) continue;
+        if (readBefore) {
+            const int rows = static_cast<int>(readBefore->size()) - 1;
+            const int top = std::clamp(placed[i].Top(), 0, rows);
+            const int bottom = std::clamp(placed[i].Top() + placed[i].stamp->height, 0, rows);
+            if ((*readBefore)[static_cast<std::size_t>(bottom)] == (*readBefore)[static_cast<std::size_t>(top)])
+                continue;
         }
+        planes.Put(placed[i]);
+        leftOut[i] = 0;
+    }
 }
 
 // Each row's changes for Group 4 are the stamps' own, glyph after glyph, where each glyph's ink
@@ -746,7 +755,7 @@ void PutLeftOut(const std::vector<Placed>& placed, std::vector<unsigned char>& l
 // the picture's sides) or where Qt painted shared pixels is read from the planes instead.
 void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_t>& shared, int rows, int width,
                  Planes& planes, std::vector<unsigned char>& leftOut, const std::vector<int>& roomSteps,
-                 Group4Rows& out, int row0, std::vector<int>& lastChange) {
+                 Group4Rows& out, int row0, std::vector<int>& lastChange, std::vector<int>& readBefore) {
     constexpr int kFromPlanes = std::numeric_limits<int>::max();  // no change can come after it
     for (int y = 0, room = 0; y < rows; ++y) {
         room += roomSteps[static_cast<std::size_t>(y)];
@@ -797,9 +806,14 @@ void ListChanges(const std::vector<Placed>& placed, const std::vector<std::size_
             lastOfRow = c[n - 1] + x;
         }
     }
-    // Rows read from the planes need every glyph's ink: rarely any.
-    if (std::find(lastChange.begin(), lastChange.end(), kFromPlanes) != lastChange.end())
-        PutLeftOut(placed, leftOut, planes);
+    // Rows read from the planes need the ink of every glyph crossing them: rarely any.
+    if (std::find(lastChange.begin(), lastChange.end(), kFromPlanes) != lastChange.end()) {
+        readBefore.assign(static_cast<std::size_t>(rows) + 1, 0);
+        for (int y = 0; y < rows; ++y)
+            readBefore[static_cast<std::size_t>(y) + 1] =
+                readBefore[static_cast<std::size_t>(y)] + (lastChange[static_cast<std::size_t>(y)] == kFromPlanes);
+        PutLeftOut(placed, leftOut, planes, &readBefore);
+    }
     for (int y = 0; y < rows; ++y) {
         if (lastChange[static_cast<std::size_t>(y)] == kFromPlanes)
             out.FromInk(row0 + y, planes.Ink(y), Planes::kInkStep);
@@ -845,7 +859,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         std::vector<KnownFont> known;
         std::vector<std::size_t> shared;
         std::vector<Word> planes;
-        std::vector<int> lastChange, roomSteps;
+        std::vector<int> lastChange, roomSteps, readBefore;
         std::vector<unsigned char> leftOut;
         std::vector<std::size_t> order;
     };
@@ -904,7 +918,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     const int rowBytes = target.changes ? (width + 7) / 8 : target.rowBytes;
     if (target.changes)
         ListChanges(placed, shared, rows, width, planes, leftOut, roomSteps, *target.changes, target.row0,
-                    scratch.lastChange);
+                    scratch.lastChange, scratch.readBefore);
     else
         planes.Pack(target.bits, rowBytes);
 
