@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -138,10 +139,33 @@ struct Laid {
 // alone, and placed every glyph exactly as the table does. A byte that fails, that the face
 // lacks, or that the engine treats apart (controls, tabs, the soft hyphen) leaves its lines to
 // Qt's shaping.
+class GlyphTable;
+
+// The strip's font as Qt knows it, made only when a byte, line or glyph is new or a shared box is
+// painted: most strips need neither, and making them allocates and takes Qt's font lock.
+class StripFont {
+public:
+    explicit StripFont(const ReportFont& face) : face_(&face) {}
+    StripFont(const QFont& font, const QRawFont& raw) : font_(font), raw_(raw) {}
+    const QFont& Font() {
+        if (!font_) font_.emplace(ToQFont(*face_, 96.0));
+        return *font_;
+    }
+    const QRawFont& Raw() {
+        if (!raw_) raw_.emplace(QRawFont::fromFont(Font()));
+        return *raw_;
+    }
+
+private:
+    const ReportFont* face_ = nullptr;
+    std::optional<QFont> font_;
+    std::optional<QRawFont> raw_;
+};
+
 class GlyphTable {
 public:
     // The line's glyphs, when every byte of it is in the table.
-    bool Lay(std::string_view text, const QFont& font, const QRawFont& raw, std::vector<Laid>& out) {
+    bool Lay(std::string_view text, StripFont& font, std::vector<Laid>& out) {
         if (text.size() > kLongestLine) return false;
         for (;;) {
             bool unknown = false;
@@ -151,7 +175,7 @@ public:
                 unknown = unknown || s == State::Unknown;
             }
             if (!unknown) break;
-            Learn(text, font, raw);
+            Learn(text, font.Font(), font.Raw());
         }
         out.clear();
         std::int32_t x = 0;
@@ -475,8 +499,7 @@ std::shared_ptr<const ShapedLine> ShapeOnce(Face& face, const std::string& text,
 }
 
 bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, double scale, Face& face,
-           const QFont& font, const QRawFont& raw, GlyphTable& table, std::vector<Placed>& placed,
-           std::vector<Laid>& laid) {
+           StripFont& font, GlyphTable& table, std::vector<Placed>& placed, std::vector<Laid>& laid) {
     QTransform strip;
     strip.translate(0, -top);
     strip.scale(scale, scale);
@@ -503,7 +526,7 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
     for (const TextBlockLine* line : lines) {
         const QPointF p(block.rect.left * s, line->baseline * s);
         const int x0 = static_cast<int>(p.x() * 64);
-        if (table.Lay(line->text, font, raw, laid)) {
+        if (table.Lay(line->text, font, laid)) {
             // One run from the line's start, as the engine gives such a line.
             QTransform m = strip;
             m.translate(x0 / 64.0, p.y());
@@ -511,7 +534,7 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
                 if (!put(m, QPointF(g.x / 64.0, 0), g.glyph)) return false;
             continue;
         }
-        const std::shared_ptr<const ShapedLine> shaped = ShapeOnce(face, line->text, font, raw);
+        const std::shared_ptr<const ShapedLine> shaped = ShapeOnce(face, line->text, font.Font(), font.Raw());
         if (!shaped->ok) return false;
         for (const Run& run : shaped->runs) {
             QTransform m = strip;
@@ -523,7 +546,7 @@ bool Place(const TextBlock& block, const std::vector<const TextBlockLine*>& line
     return true;
 }
 
-bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Placed>& placed) {
+bool FindStamps(Face& face, StripFont& font, double scale, std::vector<Placed>& placed) {
     bool lookUp = false;
     for (Placed& p : placed) {
         if (p.glyph < kGlyphsAtHand) p.stamp = face.atHand[p.glyph].load(std::memory_order_acquire);
@@ -546,7 +569,7 @@ bool FindStamps(Face& face, const QRawFont& raw, double scale, std::vector<Place
     std::sort(missing.begin(), missing.end());
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
     std::vector<std::unique_ptr<const Stamp>> learnt;
-    for (const std::uint32_t glyph : missing) learnt.push_back(Learn(raw, glyph, scale));
+    for (const std::uint32_t glyph : missing) learnt.push_back(Learn(font.Raw(), glyph, scale));
     const std::lock_guard lock(face.mutex);
     for (std::size_t i = 0; i < missing.size(); ++i) {
         if (!learnt[i]) continue;
@@ -849,6 +872,7 @@ struct KnownFont {
     double scale = 0;
     Face* face = nullptr;  // faces and tables live as long as the program
     GlyphTable* table = nullptr;
+    bool stamped = false;  // small enough for the glyph cache, and a face Qt reads glyphs from
 };
 
 bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows, int width,
@@ -868,24 +892,24 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     placed.clear();
     std::unique_lock serial(SerialShaping(), std::defer_lock);
     if (kShapeOneThreadAtATime) serial.lock();
-    const QFont font = ToQFont(block.font, 96.0);
-    if (font.pixelSize() * scale >= kLargestCachedGlyph || !qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
-        return false;
-    const QRawFont raw = QRawFont::fromFont(font);
-    if (!raw.isValid()) return false;
+    if (!qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE")) return false;
+    StripFont font(block.font);
     // The face and table of the strip's font, kept by the thread: finding them by the font's key
     // builds strings at every strip.
     auto known = std::find_if(scratch.known.begin(), scratch.known.end(),
                               [&](const KnownFont& k) { return k.font == block.font && k.scale == scale; });
     if (known == scratch.known.end()) {
         if (scratch.known.size() >= 16) scratch.known.clear();
-        scratch.known.push_back(
-            {block.font, scale, &FaceFor(font.key().toStdString() + "@" + std::to_string(scale)), &TableFor(font)});
+        const QFont& qt = font.Font();
+        const bool stamped = qt.pixelSize() * scale < kLargestCachedGlyph && font.Raw().isValid();
+        scratch.known.push_back({block.font, scale, &FaceFor(qt.key().toStdString() + "@" + std::to_string(scale)),
+                                 &TableFor(qt), stamped});
         known = scratch.known.end() - 1;
     }
+    if (!known->stamped) return false;
     Face& face = *known->face;
-    if (!Place(block, lines, top, scale, face, font, raw, *known->table, placed, scratch.laid) ||
-        !FindStamps(face, raw, scale, placed))
+    if (!Place(block, lines, top, scale, face, font, *known->table, placed, scratch.laid) ||
+        !FindStamps(face, font, scale, placed))
         return false;
     if (serial.owns_lock()) serial.unlock();
     int pad = 1;
@@ -913,7 +937,7 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
         leftOut.assign(placed.size(), 0);
     for (std::size_t i = 0; i < placed.size(); ++i)
         if (!placed[i].stamp->Blank() && !leftOut[i] && planes.Put(placed[i])) shared.push_back(i);
-    for (const std::size_t i : shared) PaintShared(placed, i, raw, scale, width, rows, planes);
+    for (const std::size_t i : shared) PaintShared(placed, i, font.Raw(), scale, width, rows, planes);
     sharedBoxes += shared.size();
     const int rowBytes = target.changes ? (width + 7) / 8 : target.rowBytes;
     if (target.changes)
@@ -974,7 +998,8 @@ LineLayouts CompareLineLayouts(const QFont& font, const std::vector<std::string>
     std::vector<Laid> laid;
     std::vector<Run> runs;
     for (const std::string& line : lines) {
-        if (!raw.isValid() || !table.Lay(line, font, raw, laid)) {
+        StripFont known(font, raw);
+        if (!raw.isValid() || !table.Lay(line, known, laid)) {
             ++out.shaped;
             continue;
         }

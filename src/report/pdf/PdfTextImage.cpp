@@ -136,6 +136,7 @@ void DrawRows(const TextBlock& block, int firstRow, int rows, double dpi, TextIm
     ink.font = block.font;
     ink.font.color = kBlack;
     std::vector<const TextBlockLine*> lines;
+    lines.reserve(block.lines.size());  // once, not grown at every strip
     for (int y0 = 0; y0 < out.height; y0 += stripRows) {
         const int stripHeight = std::min(stripRows, out.height - y0);
         const int top = firstRow + y0;  // in the whole picture
