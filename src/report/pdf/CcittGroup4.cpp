@@ -292,6 +292,16 @@ void EncodeRow(BitWriter::Coder& out, const int* ref, const int* cur, int width)
     out = w;
 }
 
+// The last piece of a picture ends with the end-of-block code, two end-of-lines.
+void Finish(BitWriter& w, Group4Piece& piece, bool last) {
+    if (last) {
+        BitWriter::Coder& coder = w.Reserve(0);
+        coder.Put(kEndOfLine);
+        coder.Put(kEndOfLine);
+    }
+    piece.bits = w.Finish();
+}
+
 }  // namespace
 
 Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::string_view reference, bool last) {
@@ -327,12 +337,7 @@ Group4Piece EncodeGroup4(std::string_view rows, int width, int rowCount, std::st
         }
         above = row;
     }
-    if (last) {
-        BitWriter::Coder& coder = w.Reserve(0);
-        coder.Put(kEndOfLine);
-        coder.Put(kEndOfLine);
-    }
-    piece.bits = w.Finish();
+    Finish(w, piece, last);
     return piece;
 }
 
@@ -402,12 +407,7 @@ Group4Piece EncodeGroup4(const Group4Rows& rows, bool firstIsReference, bool las
         ref = cur;
         refCount = curCount;
     }
-    if (last) {
-        BitWriter::Coder& coder = w.Reserve(0);
-        coder.Put(kEndOfLine);
-        coder.Put(kEndOfLine);
-    }
-    piece.bits = w.Finish();
+    Finish(w, piece, last);
     return piece;
 }
 
