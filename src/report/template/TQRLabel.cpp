@@ -25,8 +25,30 @@ constexpr double kEpsilon = 1e-6;
 TQRLabel::TQRLabel(std::string name) : TQRPrintable(std::move(name)) {}
 
 void TQRLabel::SetCaption(std::string caption) {
+    const LayoutInputs now = Inputs();
+    // The layout due for the last caption is done first unless this one undoes all of it: the
+    // same inputs, and no centring of an auto-sized label, whose place moves by each layout's
+    // rounding.
+    if (due_ && !(*due_ == now && !(now.autoSize && now.alignment == TAlignment::taCenter))) Settle();
     caption_ = std::move(caption);
-    Relayout();
+    due_ = now;
+}
+
+void TQRLabel::Settle() const {
+    if (!due_) return;
+    // Only the layout's results change, which every reader asks for through here.
+    auto& self = const_cast<TQRLabel&>(*this);
+    const LayoutInputs inputs = *self.due_;
+    self.due_.reset();
+    self.LayOut(inputs);
+}
+
+void TQRLabel::Relayout() {
+    const LayoutInputs now = Inputs();
+    // The same layout twice over is the layout once.
+    if (due_ && *due_ != now) Settle();
+    due_.reset();
+    LayOut(now);
 }
 
 ReportFont TQRLabel::Font() const {
@@ -40,14 +62,14 @@ void TQRLabel::SetFont(const ReportFont& font) {
     ParentFont = false;
 }
 
-void TQRLabel::Relayout() {
-    const ReportFont font = Font();
-    lines_ = CaptionLines(caption_, font, WordWrap && !AutoSize, Width());
-    if (AutoSize) {
+void TQRLabel::LayOut(const LayoutInputs& inputs) {
+    const ReportFont& font = inputs.font;
+    lines_ = CaptionLines(caption_, font, inputs.wordWrap && !inputs.autoSize, Width());
+    if (inputs.autoSize) {
         int width = 0;
         for (const std::string& line : lines_) width = std::max(width, TextMeasure::Width(font, line) + 1);
         const int change = Width() - width;
-        switch (Alignment) {
+        switch (inputs.alignment) {
         case TAlignment::taLeftJustify: MoveHorizontally(0, width); break;
         case TAlignment::taRightJustify: MoveHorizontally(change, width); break;
         case TAlignment::taCenter: MoveHorizontally(change / 2, width); break;

@@ -14,6 +14,7 @@ void TQRPrintable::SetBounds(int left, int top, int width, int height) {
 }
 
 void TQRPrintable::SetBounds(int left, int top, int width, int height, const RectT& tenths) {
+    Settle();
     left_ = left;
     top_ = top;
     width_ = width;

@@ -20,12 +20,27 @@ public:
     void SetParent(TQRBand* band) { parent_ = band; }
 
     // Place on the band in design pixels (1/96 inch).
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Left() const {
+        Settle();
+        return left_;
+    }
+    int Top() const {
+        Settle();
+        return top_;
+    }
+    int Width() const {
+        Settle();
+        return width_;
+    }
+    int Height() const {
+        Settle();
+        return height_;
+    }
     // The same place in tenths of a millimetre; these govern.
-    const tavelo::report::RectT& Size() const { return size_; }
+    const tavelo::report::RectT& Size() const {
+        Settle();
+        return size_;
+    }
 
     // From design pixels; the tenths follow as px * 254 / 96.
     void SetBounds(int left, int top, int width, int height);
@@ -36,6 +51,9 @@ public:
     virtual void Print(tavelo::report::PrintContext& ctx) = 0;
 
 protected:
+    // A printable whose layout waits until it is needed does it here: before its place is read
+    // or set.
+    virtual void Settle() const {}
     // The printable's box on the paper for a print of its band.
     tavelo::report::RectT BoxOn(const tavelo::report::PrintContext& ctx) const;
     // Moves the left edge and sets the width, in design pixels, the tenths following.

@@ -4,6 +4,10 @@
 #include "AnsiText.h"
 #include "TextMeasure.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace tavelo::report {
 namespace {
 
@@ -244,6 +248,59 @@ TEST_F(TQRLabelTest, ALongComplementHidesTheDistrictLine) {
     EXPECT_GT(cover.right(), run.x);
     EXPECT_NEAR(cover.top - Label("QRLabel12").Size().top - kRecipientTop, DesignPixelsToTenths(1),
                 1e-9);  // 0.26 mm lower
+}
+
+// A label's layout waits until it is needed; whatever happens meanwhile, the label ends as one
+// whose every caption was laid out at once.
+TEST_F(TQRLabelTest, ALayoutThatWaitsEndsAsOneDoneAtOnce) {
+    using Step = std::function<void(TQRLabel&)>;
+    const auto caption = [](std::string text) -> Step { return [text](TQRLabel& l) { l.SetCaption(text); }; };
+    const auto align = [](TAlignment a) -> Step { return [a](TQRLabel& l) { l.Alignment = a; }; };
+    const auto size = [](int points) -> Step { return [points](TQRLabel& l) { l.FontSize = points; }; };
+    const auto autoSize = [](bool on) -> Step { return [on](TQRLabel& l) { l.AutoSize = on; }; };
+    const Step relayout = [](TQRLabel& l) { l.Relayout(); };
+    const Step bounds = [](TQRLabel& l) { l.SetBounds(40, 10, 151, 9); };
+    const std::string longer =
+        "Compl.: Sala 1234, Bloco B, Edif\xED"
+        "cio Comercial";
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"centred, growing and shrinking",
+         {align(TAlignment::taCenter), caption("a"), caption(longer), caption("abc")}},
+        {"centred, laid out again", {align(TAlignment::taCenter), caption("abcd"), relayout, caption("ab"), relayout}},
+        {"right, the size changing", {align(TAlignment::taRightJustify), caption("12"), size(16), caption("123456")}},
+        {"left, then right", {caption(longer), align(TAlignment::taRightJustify), caption("x")}},
+        {"fixed, the size shrinking", {autoSize(false), size(20), caption("Fone"), size(8), caption(longer)}},
+        {"placed anew between", {caption(longer), bounds, caption("a\rb")}},
+        {"wrapped, then auto-sized", {autoSize(false), caption(longer + " " + longer), autoSize(true), relayout}},
+        {"nothing but captions", {caption(""), caption("Fone: (41) 3333-4444\r"), caption(longer + "\r" + longer)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQRLabel atOnce("atOnce"), waiting("waiting");
+        for (TQRLabel* label : {&atOnce, &waiting}) {
+            label->SetFont(ReportFont{"Arial", 10, false, false, kBlack});
+            label->SetBounds(100, 20, 80, 4);
+        }
+        for (const Step& step : c.steps) {
+            step(atOnce);
+            atOnce.Lines();  // reading the lines lays the caption out now
+            step(waiting);
+        }
+        EXPECT_EQ(waiting.Lines(), atOnce.Lines());
+        EXPECT_EQ(waiting.Size(), atOnce.Size());
+        EXPECT_EQ(waiting.Left(), atOnce.Left());
+        EXPECT_EQ(waiting.Width(), atOnce.Width());
+        EXPECT_EQ(waiting.Height(), atOnce.Height());
+        Page printedAtOnce, printedWaiting;
+        PrintContext atOnceCtx{printedAtOnce, screen_, kBandLeft, kRecipientTop};
+        PrintContext waitingCtx{printedWaiting, screen_, kBandLeft, kRecipientTop};
+        atOnce.Print(atOnceCtx);
+        waiting.Print(waitingCtx);
+        EXPECT_EQ(printedWaiting.ops, printedAtOnce.ops);
+    }
 }
 
 }  // namespace
