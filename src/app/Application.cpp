@@ -34,9 +34,14 @@ std::string TitleFromProgramFile(std::string_view path) {
 }
 
 int RunProgram(int& argc, char** argv, const std::function<void(TApplication&)>& createForms) {
+    FontSetUpAhead fonts;
     TApplication app(argc, argv);
-    // Runs while the forms are made; ends before the application object.
-    const FontSetUpAhead fonts;
+    // Fills while the forms are made; ends before the application object.
+    fonts.Fill();
+    struct FontsDoneFirst {
+        FontSetUpAhead& fonts;
+        ~FontsDoneFirst() { fonts.Wait(); }
+    } const fontsDoneFirst{fonts};
     app.MainFormOnTaskBar = true;
     try {
         createForms(app);
