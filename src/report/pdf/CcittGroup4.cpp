@@ -345,6 +345,14 @@ namespace {
 
 constexpr std::size_t kRowEnds = 3 + kChangesSlack;
 
+// Row r's changes from its ink words, given more room first when it has too little.
+template <class InkAt>
+void RowFromWords(Group4Rows& rows, int r, InkAt word) {
+    const int n = CountChangesOf(rows.width, word);
+    if (n > rows.room[static_cast<std::size_t>(r)]) rows.MakeRoom(r, n);
+    rows.count[static_cast<std::size_t>(r)] = static_cast<int>(ChangesOf(rows.width, rows.Row(r), word)) - 3;
+}
+
 }  // namespace
 
 void Group4Rows::Reset(int w, int r) {
@@ -364,22 +372,16 @@ void Group4Rows::Reset(int w, int r) {
 
 void Group4Rows::FromBits(int r, const unsigned char* bits) {
     const int w = width;
-    const auto ink = [&](int x) { return InkWord(bits, w, x); };
-    const int n = CountChangesOf(w, ink);
-    if (n > room[static_cast<std::size_t>(r)]) MakeRoom(r, n);
-    count[static_cast<std::size_t>(r)] = static_cast<int>(ChangesOf(w, Row(r), ink)) - 3;
+    RowFromWords(*this, r, [&](int x) { return InkWord(bits, w, x); });
 }
 
 void Group4Rows::FromInk(int r, const std::uint64_t* ink, std::size_t step) {
     const int w = width;
-    const auto word = [&](int x) {
+    RowFromWords(*this, r, [&](int x) {
         std::uint64_t v = ink[static_cast<std::size_t>(x / 64) * step];
         if (w - x < 64) v &= ~(~std::uint64_t{0} >> (w - x));
         return v;
-    };
-    const int n = CountChangesOf(w, word);
-    if (n > room[static_cast<std::size_t>(r)]) MakeRoom(r, n);
-    count[static_cast<std::size_t>(r)] = static_cast<int>(ChangesOf(w, Row(r), word)) - 3;
+    });
 }
 
 Group4Piece EncodeGroup4(const Group4Rows& rows, bool firstIsReference, bool last) {

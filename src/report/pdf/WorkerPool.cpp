@@ -1,41 +1,17 @@
 #include "WorkerPool.h"
 
+#include "QtThread.h"
+
 #include <algorithm>
-#include <functional>
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <QThread>
-#endif
-
 namespace tavelo::report::pdf {
-
-#ifdef _WIN32
-// Qt's own thread, which ends its Qt data (the font caches the drawing fills) on itself as it
-// finishes. A thread Qt did not start has that data ended on Windows by a watcher thread of Qt's,
-// some time after the thread is gone, beside the next export's drawing: under Wine, a crash in
-// one run in ten of an export that follows an aborted one.
-struct WorkerPool::Thread {
-    explicit Thread(std::function<void()> run) : thread(QThread::create(std::move(run))) { thread->start(); }
-    ~Thread() { thread->wait(); }
-    std::unique_ptr<QThread> thread;
-};
-#else
-// Elsewhere Qt ends a foreign thread's data on that thread as it exits, and a joined thread has
-// ended whole (QThread::wait returns while the thread is still ending, a moment in which a fork
-// takes a lock held for ever).
-struct WorkerPool::Thread {
-    explicit Thread(std::function<void()> run) : thread(std::move(run)) {}
-    ~Thread() { thread.join(); }
-    std::thread thread;
-};
-#endif
 
 WorkerPool::WorkerPool(int threads) {
     for (int i = 0; i < std::max(1, threads); ++i) {
         try {
-            threads_.push_back(std::make_unique<Thread>([this] { Loop(); }));
+            threads_.push_back(std::make_unique<QtThread>([this] { Loop(); }));
         } catch (const std::system_error&) {
             break;  // the awaiting caller runs the queued tasks itself
         }

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace tavelo {
+class QtThread;
+}
+
 namespace tavelo::report::pdf {
 
 class WorkerPool {
@@ -108,8 +112,7 @@ private:
     int idle_ = 0;      // threads waiting on wake_
     int awaiting_ = 0;  // callers waiting on finished_
     bool stopping_ = false;
-    struct Thread;  // one worker, started the way that suits the platform
-    std::vector<std::unique_ptr<Thread>> threads_;
+    std::vector<std::unique_ptr<QtThread>> threads_;
 };
 
 }  // namespace tavelo::report::pdf

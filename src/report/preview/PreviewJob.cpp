@@ -1,6 +1,7 @@
 #include "PreviewJob.h"
 
 #include "PrinterDevice.h"
+#include "QtThread.h"
 #include "ReportPaper.h"
 #include "WayOut.h"
 
@@ -9,11 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
-
-#ifdef _WIN32
-#include <QThread>
-#endif
 
 namespace tavelo::report {
 
@@ -98,30 +94,6 @@ private:
         }
     }
 
-#ifdef _WIN32
-    // Qt's own thread, which ends its font caches on itself: a foreign thread's are ended by a
-    // watcher thread of Qt's, beside the GUI thread's drawing.
-    struct Thread {
-        explicit Thread(std::function<void()> run) : thread(QThread::create(std::move(run))) {
-            thread->start();
-            // A thread that did not start would never bring page 1.
-            if (!thread->isRunning() && !thread->isFinished())
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        void Join() { thread->wait(); }
-        std::unique_ptr<QThread> thread;
-    };
-#else
-    // Ends its Qt data on itself as it exits, and a joined thread has ended whole.
-    struct Thread {
-        explicit Thread(std::function<void()> run) : thread(std::move(run)) {}
-        void Join() {
-            if (thread.joinable()) thread.join();
-        }
-        std::thread thread;
-    };
-#endif
-
     std::mutex mutex_;
     std::condition_variable changed_;
     bool made_ = false;
@@ -133,7 +105,7 @@ private:
     std::optional<ViewPicture> request_;
     QImage picture_;
     WayOutGuard guard_;
-    Thread thread_;  // last: it starts when everything it uses is there
+    QtThread thread_;  // last: it starts when everything it uses is there
 };
 
 PreviewJob::PreviewJob(ReportSource& report) : PreviewJob(report, ReportPaperTenths(report.Printer())) {}
