@@ -872,7 +872,7 @@ struct KnownFont {
     double scale = 0;
     Face* face = nullptr;  // faces and tables live as long as the program
     GlyphTable* table = nullptr;
-    bool stamped = false;  // small enough for the glyph cache, and a face Qt reads glyphs from
+    bool stamped = false;  // small enough for Qt's glyph cache at its usual size, and a face Qt reads glyphs from
 };
 
 bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows, int width,
@@ -892,7 +892,6 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     placed.clear();
     std::unique_lock serial(SerialShaping(), std::defer_lock);
     if (kShapeOneThreadAtATime) serial.lock();
-    if (!qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE")) return false;
     StripFont font(block.font);
     // The face and table of the strip's font, kept by the thread: finding them by the font's key
     // builds strings at every strip.
@@ -901,7 +900,8 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     if (known == scratch.known.end()) {
         if (scratch.known.size() >= 16) scratch.known.clear();
         const QFont& qt = font.Font();
-        const bool stamped = qt.pixelSize() * scale < kLargestCachedGlyph && font.Raw().isValid();
+        const bool stamped = qt.pixelSize() * scale < kLargestCachedGlyph &&
+                             qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE") && font.Raw().isValid();
         scratch.known.push_back({block.font, scale, &FaceFor(qt.key().toStdString() + "@" + std::to_string(scale)),
                                  &TableFor(qt), stamped});
         known = scratch.known.end() - 1;
