@@ -157,6 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TelephoneCase{"Destinatario1IsNotEntry1", "1", "[Destinatario1]\r\nDDD=99\r\n", kOneLine}),
     [](const ::testing::TestParamInfo<TelephoneCase>& c) { return std::string(c.param.name); });
 
+TEST_F(QuoteJob, ALabelLowerThanOneLineStillTakesOneEntry) {
+    // Its layout raises it to one line, which prints.
+    TQRLabel& label = *Form().QRLabel14;
+    label.SetBounds(label.Left(), label.Top(), label.Width(), 4);
+    WriteServices("x");
+    WriteIni("[QtdeTelefones]\r\nNumeroTelefones=2\r\n[Destinatario=1]\r\nDDD=41\r\nFone=1111-1111\r\n"
+             "Email=um@x.br\r\n[Destinatario=2]\r\nDDD=42\r\n");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Caption(&label), kOneLine);
+}
+
 TEST_F(QuoteJob, AnEntryWithoutItsSectionPrintsEmptyValues) {
     WriteServices("x");
     WriteIni("[QtdeTelefones]\r\nNumeroTelefones=1\r\n[Destinatario1]\r\nDDD=41\r\nFone=1\r\nEmail=a@b\r\n");

@@ -42,6 +42,9 @@ public:
         return size_;
     }
 
+    // The same tenths as they stand, without a layout still due: read without measuring text.
+    const tavelo::report::RectT& SizeBeforeLayout() const { return size_; }
+
     // From design pixels; the tenths follow as px * 254 / 96.
     void SetBounds(int left, int top, int width, int height);
     // Governing tenths, with the design pixels recorded beside them.
