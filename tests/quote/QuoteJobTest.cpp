@@ -162,8 +162,9 @@ TEST_F(QuoteJob, ALabelLowerThanOneLineStillTakesOneEntry) {
     TQRLabel& label = *Form().QRLabel14;
     label.SetBounds(label.Left(), label.Top(), label.Width(), 4);
     WriteServices("x");
-    WriteIni("[QtdeTelefones]\r\nNumeroTelefones=2\r\n[Destinatario=1]\r\nDDD=41\r\nFone=1111-1111\r\n"
-             "Email=um@x.br\r\n[Destinatario=2]\r\nDDD=42\r\n");
+    WriteIni(
+        "[QtdeTelefones]\r\nNumeroTelefones=2\r\n[Destinatario=1]\r\nDDD=41\r\nFone=1111-1111\r\n"
+        "Email=um@x.br\r\n[Destinatario=2]\r\nDDD=42\r\n");
     EXPECT_TRUE(Run());
     EXPECT_EQ(Caption(&label), kOneLine);
 }
