@@ -4,13 +4,36 @@
 #include "PaperAhead.h"
 #include "PreviewReport.h"
 
+#include <QAccessible>
+#include <QBuffer>
+#include <QImageReader>
+
 namespace tavelo::report {
 
 StandardOutputs::StandardOutputs(Host& host) : host_(host) {}
 
 StandardOutputs::~StandardOutputs() = default;
 
+namespace {
+
+// On Linux the printing plug-in that the question loads holds the loader's lock for milliseconds,
+// and a thread started or a library loaded meanwhile waits for it. What the preview window would
+// start and load on its way to the screen is therefore done first: Qt's accessibility bridge
+// with its bus thread (at the window's first label) and the image plug-ins that the tool bar's
+// extension icon asks of every plug-in.
+void StartWhatTheWindowWouldStart() {
+#if !defined(_WIN32)
+    QAccessible::isActive();
+    QBuffer none;
+    none.open(QIODevice::ReadOnly);
+    QImageReader(&none, "png").canRead();
+#endif
+}
+
+}  // namespace
+
 void StandardOutputs::AskPaperAhead(const PrinterSettings& settings) {
+    StartWhatTheWindowWouldStart();
     paper_ = std::make_unique<PaperAhead>(settings);
 }
 
