@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -188,10 +189,14 @@ void PageView::paintEvent(QPaintEvent*) {
         ahead = std::exchange(takeFirst_, {})(now);
     }
     paintedAhead_ = !ahead.isNull();
-    if (paintedAhead_)
+    if (paintedAhead_) {
         painter.drawImage(QPointF(0, 0), ahead);
-    else
+        // Its megabytes are handed back to the system after the window is on the screen, not
+        // on the way there.
+        QTimer::singleShot(0, this, [spent = std::move(ahead)] {});
+    } else {
         PaintView(painter, *page, now);
+    }
     emit PagePainted();
 }
 
