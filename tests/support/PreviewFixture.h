@@ -49,11 +49,13 @@ protected:
     }
     // As PreviewReport opens it: page 1 made on the job's own thread and painted there for the
     // view as it is once shown. The generation starts with the test's Start().
-    void OpenAhead(std::unique_ptr<FakeReport> report) {
+    // The paper given, or asked of `paper` on the thread that makes page 1.
+    void OpenAhead(std::unique_ptr<FakeReport> report, std::function<QSizeF()> paper = {}) {
         report->offGuiThread = true;
         reports_.push_back(std::move(report));
         report_ = reports_.back().get();
-        job_ = std::make_unique<PreviewJob>(*report_, kA4Tenths);
+        job_ = paper ? std::make_unique<PreviewJob>(*report_, std::move(paper))
+                     : std::make_unique<PreviewJob>(*report_, kA4Tenths);
         job_->MakeFirstPageAhead();
         window_ = new TQRPreview(*report_, App());
         window_->Attach(job_.get());

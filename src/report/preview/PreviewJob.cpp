@@ -7,24 +7,34 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
 namespace tavelo::report {
 
-// Page 1 made, then painted, on a thread of its own. The thread paints with font engines of its
+// Page 1 made, then painted, on a thread of its own; the generation itself may be made there
+// first (the printer's paper may still be on its way). The thread paints with font engines of its
 // own (Qt keeps them per thread) and hands over copies: the page, its picture.
 class PreviewJob::Ahead {
 public:
-    explicit Ahead(PageGenerator& generator)
-        : guard_([this] { Stop(); }), thread_([this, &generator] { Run(generator); }) {}
+    // `generation` gives the generation to make page 1 of, or raises the failure to make it.
+    explicit Ahead(std::function<PageGenerator&()> generation)
+        : guard_([this] { Stop(); }), thread_([this, generation = std::move(generation)] { Run(generation); }) {}
     ~Ahead() { Stop(); }
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
 
-    // Waits for page 1; raises its failure.
-    Page TakePage() {
+    // Waits until the generation is made or has failed; its failure.
+    std::exception_ptr GenerationMade() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return generated_; });
+        return startError_;
+    }
+
+    // Waits for page 1 (none when the generation had no pages); raises its failure.
+    std::optional<Page> TakePage() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return made_; });
         if (error_) std::rethrow_exception(error_);
@@ -63,13 +73,30 @@ public:
     }
 
 private:
-    void Run(PageGenerator& generator) {
-        Page page;
-        std::exception_ptr error;
+    void Run(const std::function<PageGenerator&()>& generation) {
+        PageGenerator* generator = nullptr;
         try {
-            page = generator.NextPage();
+            generator = &generation();
         } catch (...) {
-            error = std::current_exception();
+            const std::lock_guard lock(mutex_);
+            generated_ = made_ = true;
+            startError_ = std::current_exception();
+            changed_.notify_all();
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            generated_ = true;
+            changed_.notify_all();
+        }
+        std::optional<Page> page;
+        std::exception_ptr error;
+        if (!generator->Finished()) {
+            try {
+                page = generator->NextPage();
+            } catch (...) {
+                error = std::current_exception();
+            }
         }
         // Statics that Qt made on this thread are destroyed after exit() has stopped it.
         LeaveBeforeStaticsMadeUntilNow();
@@ -78,14 +105,15 @@ private:
         error_ = error;
         if (!error) page_ = page;
         changed_.notify_all();
-        if (error) return;
+        if (error || !page) return;
+        const Page& made = *page;
         for (;;) {
             changed_.wait(lock, [this] { return stop_ || painted_ != asked_; });
             if (stop_) return;
             const ViewPicture picture = *request_;
             const int asked = asked_;
             lock.unlock();
-            QImage image = PaintViewPicture(page, picture);
+            QImage image = PaintViewPicture(made, picture);
             LeaveBeforeStaticsMadeUntilNow();
             lock.lock();
             picture_ = std::move(image);
@@ -96,11 +124,13 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool made_ = false;
+    bool generated_ = false;  // the generation made, or failed
+    bool made_ = false;       // page 1 made, or failed, or none to make
     bool stop_ = false;
     int asked_ = 0;    // pictures asked for
     int painted_ = 0;  // the last of them painted
-    Page page_;
+    std::optional<Page> page_;
+    std::exception_ptr startError_;
     std::exception_ptr error_;
     std::optional<ViewPicture> request_;
     QImage picture_;
@@ -110,26 +140,39 @@ private:
 
 PreviewJob::PreviewJob(ReportSource& report) : PreviewJob(report, ReportPaperTenths(report.Printer())) {}
 
-PreviewJob::PreviewJob(ReportSource& report, QSizeF paperTenths) : report_(report), device_(paperTenths) {
+PreviewJob::PreviewJob(ReportSource& report, QSizeF paperTenths) : PreviewJob(report, std::function<QSizeF()>{}) {
+    device_.emplace(paperTenths);
+}
+
+PreviewJob::PreviewJob(ReportSource& report, std::function<QSizeF()> paperTenths)
+    : report_(report), paper_(std::move(paperTenths)) {
     ticker_.setInterval(0);
     connect(&ticker_, &QTimer::timeout, this, &PreviewJob::Step);
 }
 
 PreviewJob::~PreviewJob() { ahead_.reset(); }
 
+PageGenerator& PreviewJob::MakeGeneration() {
+    if (!device_) device_.emplace(paper_());
+    generator_ = report_.Generate(*device_);
+    return *generator_;
+}
+
 void PreviewJob::MakeFirstPageAhead() {
-    if (status_ != Status::Ready || generator_ || startError_) return;
+    if (status_ != Status::Ready || generator_ || ahead_ || startError_) return;
+    if (report_.StepsOffGuiThread()) {
+        try {
+            // The generation is the thread's until it says it is made.
+            ahead_ = std::make_unique<Ahead>([this]() -> PageGenerator& { return MakeGeneration(); });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the generation is made here, page 1 at the first step.
+        }
+    }
     try {
-        generator_ = report_.Generate(device_);
+        MakeGeneration();
     } catch (...) {
         startError_ = std::current_exception();
-        return;
-    }
-    if (!report_.StepsOffGuiThread() || generator_->Finished()) return;
-    try {
-        ahead_ = std::make_unique<Ahead>(*generator_);
-    } catch (const std::system_error&) {
-        // No thread to be had: page 1 is made at the first step.
     }
 }
 
@@ -141,8 +184,12 @@ QImage PreviewJob::FirstPagePicture(const ViewPicture& now) { return ahead_ ? ah
 
 void PreviewJob::Start() {
     if (status_ != Status::Ready) return;
+    if (ahead_ && !startError_) {
+        startError_ = ahead_->GenerationMade();
+        if (startError_) ahead_.reset();
+    }
     if (startError_) std::rethrow_exception(std::exchange(startError_, {}));
-    if (!generator_) generator_ = report_.Generate(device_);
+    if (!generator_) MakeGeneration();
     status_ = Status::Generating;
     if (!held_) ticker_.start();
     emit Started();
@@ -158,9 +205,10 @@ void PreviewJob::Step() {
         // The generator is the ahead thread's until page 1 has come from it.
         if (ahead_ && !aheadTaken_) {
             aheadTaken_ = true;
-            Page page = ahead_->TakePage();
-            progress_ = generator_->Progress();
-            pages_->Add(std::move(page));
+            if (std::optional<Page> page = ahead_->TakePage()) {
+                progress_ = generator_->Progress();
+                pages_->Add(std::move(*page));
+            }
         } else if (!generator_->Finished()) {
             Page page = generator_->NextPage();
             progress_ = generator_->Progress();

@@ -15,7 +15,9 @@
 #include <QTimer>
 
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavelo::report {
 
@@ -24,9 +26,12 @@ class PreviewJob : public QObject {
 public:
     enum class Status { Ready, Generating, Finished };
 
-    // On the paper of the report's printer, asked now or given.
+    // On the paper of the report's printer, asked now or given, or asked of `paperTenths` when
+    // the generation is made: for a report whose steps may run off the GUI thread, on the thread
+    // that makes page 1.
     explicit PreviewJob(ReportSource& report);
     PreviewJob(ReportSource& report, QSizeF paperTenths);
+    PreviewJob(ReportSource& report, std::function<QSizeF()> paperTenths);
     ~PreviewJob() override;
 
     ReportSource& Report() const { return report_; }
@@ -37,9 +42,10 @@ public:
     // The failure that ended the generation, if any.
     std::exception_ptr Error() const { return error_; }
 
-    // Makes the generation now and, when the report allows it, page 1 on a thread of its own;
-    // Start goes on from there, and takes page 1 from that thread at its first step (a failure
-    // there is the generation's, as it would be on this thread). A failure to start waits for Start.
+    // Makes the generation now or, when the report allows it, on a thread of its own that makes
+    // page 1 next; Start goes on from there, and takes page 1 from that thread at its first step
+    // (a failure there is the generation's, as it would be on this thread). A failure to start
+    // waits for Start.
     void MakeFirstPageAhead();
     bool FirstPageAhead() const { return ahead_ != nullptr; }
     // That thread paints page 1 as the view would at this picture, once it is made; a later
@@ -66,11 +72,13 @@ signals:
 
 private:
     class Ahead;
+    PageGenerator& MakeGeneration();
     void Step();
     void End();
 
     ReportSource& report_;
-    ScreenDevice device_;                       // on the report's paper
+    std::function<QSizeF()> paper_;             // asked when the device is made
+    std::optional<ScreenDevice> device_;        // on the report's paper
     std::unique_ptr<PageGenerator> generator_;  // marks the report as generating while it lives
     std::unique_ptr<Ahead> ahead_;              // uses the generator until page 1 is made
     std::exception_ptr startError_;

@@ -16,8 +16,10 @@ void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF(
     host.ProcessMessages();
     if (report.Generating()) return;
 
-    PreviewJob job(report, paperTenths ? paperTenths() : ReportPaperTenths(report.Printer()));
-    // Page 1 is made while the window is made and shown, and painted while it waits to be painted.
+    // Page 1 is made while the window is made and shown, when the report allows it on a thread
+    // that also waits for the printer's paper, and painted while the window waits to be painted.
+    PreviewJob job(
+        report, paperTenths ? paperTenths : [&report] { return ReportPaperTenths(report.Printer()); });
     job.MakeFirstPageAhead();
     QPointer<TQRPreview> window = new TQRPreview(report, host);
     window->Attach(&job);

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <future>
+
 #include <string>
 
 namespace tavelo::report {
@@ -171,6 +173,38 @@ TEST_F(PreviewAhead, ThePageOrItsFailureComesFromTheThread) {
         OpenAhead(ReportOf({Dense()}, 100ms));
         job_.reset();
         EXPECT_FALSE(report_->Generating());
+        TearDown();
+    }
+}
+
+// The printer's paper may still be on its way as the window opens: the thread waits for it, the
+// window shows meanwhile, and page 1 is on that paper. A failure to ask for it is the job's
+// failure to start.
+TEST_F(PreviewAhead, ThePaperMayComeWhileTheWindowOpens) {
+    const QSizeF letter(2159, 2794);
+    {
+        std::promise<void> shown;
+        std::shared_future<void> opened = shown.get_future().share();
+        // Asked before the window shows, it would wait in vain and answer a paper of its own.
+        OpenAhead(std::make_unique<FakeReport>(1), [opened, letter] {
+            return opened.wait_for(5s) == std::future_status::ready ? letter : QSizeF(100, 100);
+        });
+        EXPECT_TRUE(window_->isVisible());
+        shown.set_value();
+        job_->Start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !job_->Generating(); }));
+        EXPECT_EQ(job_->Error(), nullptr);
+        ASSERT_GE(window_->PageCount(), 1);
+        EXPECT_EQ(window_->Pages()[0].widthTenths, letter.width());
+        EXPECT_EQ(window_->Pages()[0].heightTenths, letter.height());
+        TearDown();
+    }
+    {
+        OpenAhead(std::make_unique<FakeReport>(1), []() -> QSizeF { throw Exception("No paper"); });
+        EXPECT_THROW(job_->Start(), Exception);
+        EXPECT_FALSE(job_->Generating());
+        EXPECT_FALSE(report_->Generating());
+        EXPECT_EQ(window_->PageCount(), 0);
         TearDown();
     }
 }
