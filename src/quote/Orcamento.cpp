@@ -31,8 +31,8 @@ static tavelo::Host& ProgramHost() {
 }
 
 TOrcamentoForm1::TOrcamentoForm1() : outputs_(ProgramHost()) {
-    // The report starts on the system's default printer: that printer's paper is asked now and
-    // comes while the template loads and the quote job reads the hand-off files. Settings that
+    // The report starts on the system's default printer: the preview gets ready for its paper
+    // now, while the template loads and the quote job reads the hand-off files. Settings that
     // turn out otherwise are asked again.
     outputs_.AskPaperAhead(tavelo::report::PrinterSettings{});
     InitResources();

@@ -5,8 +5,11 @@
 
 namespace tavelo::report {
 
-PaperAhead::PaperAhead(const PrinterSettings& settings)
-    : asked_(settings), answer_(std::async(std::launch::async, [settings] { return ReportPaperTenths(settings); })) {}
+PaperAhead::PaperAhead(const PrinterSettings& settings) : asked_(settings) {
+#if defined(_WIN32)
+    answer_ = std::async(std::launch::async, [settings] { return ReportPaperTenths(settings); });
+#endif
+}
 
 PaperAhead::~PaperAhead() {
     if (answer_.valid()) answer_.wait();

@@ -16,11 +16,12 @@ StandardOutputs::~StandardOutputs() = default;
 
 namespace {
 
-// On Linux the printing plug-in that the question loads holds the loader's lock for milliseconds,
-// and a thread started or a library loaded meanwhile waits for it. What the preview window would
-// start and load on its way to the screen is therefore done first: Qt's accessibility bridge
-// with its bus thread (at the window's first label) and the image plug-ins that the tool bar's
-// extension icon asks of every plug-in.
+// On Linux the printing plug-in that the paper's question loads, on the thread that makes the
+// preview's page 1 while the window is made, holds the loader's lock for milliseconds, and a
+// thread started or a library loaded meanwhile waits for it. What the window would start and
+// load on its way to the screen is therefore done first: Qt's accessibility bridge with its bus
+// thread (at the window's first label) and the image plug-ins that the tool bar's extension
+// icon asks of every plug-in.
 void StartWhatTheWindowWouldStart() {
 #if !defined(_WIN32)
     QAccessible::isActive();

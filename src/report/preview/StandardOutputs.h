@@ -17,9 +17,10 @@ public:
     void Preview(ReportSource& report) override;
     void Export(ReportSource& report, TQRDocumentFilter& filter) override;
 
-    // Starts asking for the paper of a report with these printer settings, which the preview's
-    // first page needs, while the caller goes on making and filling the report; the next
-    // Preview takes the answer when the report's settings are still these.
+    // Gets ready to preview a report with these printer settings: their paper, which the
+    // preview's first page needs, is asked for ahead (PaperAhead), and what the preview window
+    // starts on its way to the screen is started, while the caller goes on making and filling the
+    // report. The next Preview takes the answer when the report's settings are still these.
     void AskPaperAhead(const PrinterSettings& settings);
 
 private:
