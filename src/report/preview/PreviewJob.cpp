@@ -19,24 +19,27 @@ namespace tavelo::report {
 // own (Qt keeps them per thread) and hands over copies: the page, its picture.
 class PreviewJob::Ahead {
 public:
-    // `generation` gives the generation to make page 1 of, or raises the failure to make it.
-    explicit Ahead(std::function<PageGenerator&()> generation)
-        : guard_([this] { Stop(); }), thread_([this, generation = std::move(generation)] { Run(generation); }) {}
+    // `generation` gives the generation to make page 1 of, or raises the failure to make it;
+    // `made` is called on the thread once page 1 is made, or has failed, or is none.
+    Ahead(std::function<PageGenerator&()> generation, std::function<void()> made)
+        : guard_([this] { Stop(); }),
+          thread_([this, generation = std::move(generation), made = std::move(made)] { Run(generation, made); }) {}
     ~Ahead() { Stop(); }
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
 
-    // Waits until the generation is made or has failed; its failure.
-    std::exception_ptr GenerationMade() {
+    // Whether page 1 is made (see TakePage), waiting for it at most `wait`.
+    bool Made(std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return generated_; });
-        return startError_;
+        return changed_.wait_for(lock, wait, [this] { return made_; });
     }
 
-    // Waits for page 1 (none when the generation had no pages); raises its failure.
+    // Waits for page 1 (none when the generation had no pages); raises the failure to make the
+    // generation, or page 1's.
     std::optional<Page> TakePage() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return made_; });
+        if (startError_) std::rethrow_exception(startError_);
         if (error_) std::rethrow_exception(error_);
         return std::move(page_);
     }
@@ -73,21 +76,19 @@ public:
     }
 
 private:
-    void Run(const std::function<PageGenerator&()>& generation) {
+    void Run(const std::function<PageGenerator&()>& generation, const std::function<void()>& tell) {
         PageGenerator* generator = nullptr;
         try {
             generator = &generation();
         } catch (...) {
-            const std::lock_guard lock(mutex_);
-            generated_ = made_ = true;
-            startError_ = std::current_exception();
-            changed_.notify_all();
+            {
+                const std::lock_guard lock(mutex_);
+                made_ = true;
+                startError_ = std::current_exception();
+                changed_.notify_all();
+            }
+            tell();
             return;
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            generated_ = true;
-            changed_.notify_all();
         }
         std::optional<Page> page;
         std::exception_ptr error;
@@ -105,7 +106,10 @@ private:
         error_ = error;
         if (!error) page_ = page;
         changed_.notify_all();
+        lock.unlock();
+        tell();
         if (error || !page) return;
+        lock.lock();
         const Page& made = *page;
         for (;;) {
             changed_.wait(lock, [this] { return stop_ || painted_ != asked_; });
@@ -124,8 +128,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool generated_ = false;  // the generation made, or failed
-    bool made_ = false;       // page 1 made, or failed, or none to make
+    bool made_ = false;  // page 1 made, or failed, or none to make, or the generation failed
     bool stop_ = false;
     int asked_ = 0;    // pictures asked for
     int painted_ = 0;  // the last of them painted
@@ -163,7 +166,11 @@ void PreviewJob::MakeFirstPageAhead() {
     if (report_.StepsOffGuiThread()) {
         try {
             // The generation is the thread's until it says it is made.
-            ahead_ = std::make_unique<Ahead>([this]() -> PageGenerator& { return MakeGeneration(); });
+            ahead_ = std::make_unique<Ahead>([this]() -> PageGenerator& { return MakeGeneration(); },
+                                             [this] {
+                                                 QMetaObject::invokeMethod(
+                                                     this, [this] { AheadMade(); }, Qt::QueuedConnection);
+                                             });
             return;
         } catch (const std::system_error&) {
             // No thread to be had: the generation is made here, page 1 at the first step.
@@ -184,12 +191,9 @@ QImage PreviewJob::FirstPagePicture(const ViewPicture& now) { return ahead_ ? ah
 
 void PreviewJob::Start() {
     if (status_ != Status::Ready) return;
-    if (ahead_ && !startError_) {
-        startError_ = ahead_->GenerationMade();
-        if (startError_) ahead_.reset();
-    }
     if (startError_) std::rethrow_exception(std::exchange(startError_, {}));
-    if (!generator_) MakeGeneration();
+    // The generation is the ahead thread's until page 1 has come from it.
+    if (!ahead_ && !generator_) MakeGeneration();
     status_ = Status::Generating;
     if (!held_) ticker_.start();
     emit Started();
@@ -202,8 +206,13 @@ void PreviewJob::Cancel() {
 void PreviewJob::Step() {
     if (!Generating()) return;
     try {
-        // The generator is the ahead thread's until page 1 has come from it.
+        // The generation is the ahead thread's until page 1 has come from it, which the thread
+        // says: the window answers meanwhile, also while the printer's paper is slow to come.
         if (ahead_ && !aheadTaken_) {
+            if (!ahead_->Made(std::chrono::milliseconds(kAheadStepWaitMs))) {
+                ticker_.stop();
+                return;
+            }
             aheadTaken_ = true;
             if (std::optional<Page> page = ahead_->TakePage()) {
                 progress_ = generator_->Progress();
@@ -222,6 +231,10 @@ void PreviewJob::Step() {
         error_ = std::current_exception();
         End();
     }
+}
+
+void PreviewJob::AheadMade() {
+    if (Generating() && !held_ && !ticker_.isActive()) ticker_.start();
 }
 
 void PreviewJob::Hold() {

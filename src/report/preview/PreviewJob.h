@@ -43,9 +43,9 @@ public:
     std::exception_ptr Error() const { return error_; }
 
     // Makes the generation now or, when the report allows it, on a thread of its own that makes
-    // page 1 next; Start goes on from there, and takes page 1 from that thread at its first step
-    // (a failure there is the generation's, as it would be on this thread). A failure to start
-    // waits for Start.
+    // page 1 next; Start goes on from there, and takes page 1 from that thread at the first step
+    // after the thread has it (a failure there, to make the generation or page 1, is the
+    // generation's, as page 1's would be on this thread). A failure to start here waits for Start.
     void MakeFirstPageAhead();
     bool FirstPageAhead() const { return ahead_ != nullptr; }
     // That thread paints page 1 as the view would at this picture, once it is made; a later
@@ -55,8 +55,12 @@ public:
     // done either way. Waits for that picture's paint, at most kAheadPaintWaitMs.
     QImage FirstPagePicture(const ViewPicture& now);
     static constexpr int kAheadPaintWaitMs = 200;
+    // A step waits so long for page 1 from its thread, then leaves the event loop to the window
+    // until the thread says it has it.
+    static constexpr int kAheadStepWaitMs = 50;
 
-    // Starts the generation; the pages follow from the event loop. A failure to start is raised.
+    // Starts the generation; the pages follow from the event loop. A failure to start it here is
+    // raised; one on page 1's thread ends the generation with it.
     void Start();
     // Stops the generation, keeping the pages made so far.
     void Cancel();
@@ -73,6 +77,7 @@ signals:
 private:
     class Ahead;
     PageGenerator& MakeGeneration();
+    void AheadMade();
     void Step();
     void End();
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 
 #include <future>
 
@@ -178,20 +179,26 @@ TEST_F(PreviewAhead, ThePageOrItsFailureComesFromTheThread) {
 }
 
 // The printer's paper may still be on its way as the window opens: the thread waits for it, the
-// window shows meanwhile, and page 1 is on that paper. A failure to ask for it is the job's
-// failure to start.
+// window shows and answers meanwhile, and page 1 is on that paper. A failure to ask for it ends
+// the generation as page 1's own failure does.
 TEST_F(PreviewAhead, ThePaperMayComeWhileTheWindowOpens) {
     const QSizeF letter(2159, 2794);
     {
-        std::promise<void> shown;
-        std::shared_future<void> opened = shown.get_future().share();
-        // Asked before the window shows, it would wait in vain and answer a paper of its own.
-        OpenAhead(std::make_unique<FakeReport>(1), [opened, letter] {
-            return opened.wait_for(5s) == std::future_status::ready ? letter : QSizeF(100, 100);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        // Asked before the window shows, or waited for by the window, it would wait in vain and
+        // answer a paper of its own.
+        OpenAhead(std::make_unique<FakeReport>(1), [released, letter] {
+            return released.wait_for(5s) == std::future_status::ready ? letter : QSizeF(100, 100);
         });
         EXPECT_TRUE(window_->isVisible());
-        shown.set_value();
         job_->Start();
+        bool answered = false;
+        QTimer::singleShot(20, window_, [&] { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 1000)) << "the window answers while page 1 waits";
+        EXPECT_TRUE(job_->Generating());
+        EXPECT_EQ(window_->PageCount(), 0);
+        release.set_value();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !job_->Generating(); }));
         EXPECT_EQ(job_->Error(), nullptr);
         ASSERT_GE(window_->PageCount(), 1);
@@ -199,14 +206,13 @@ TEST_F(PreviewAhead, ThePaperMayComeWhileTheWindowOpens) {
         EXPECT_EQ(window_->Pages()[0].heightTenths, letter.height());
         TearDown();
     }
-    {
-        OpenAhead(std::make_unique<FakeReport>(1), []() -> QSizeF { throw Exception("No paper"); });
-        EXPECT_THROW(job_->Start(), Exception);
-        EXPECT_FALSE(job_->Generating());
-        EXPECT_FALSE(report_->Generating());
-        EXPECT_EQ(window_->PageCount(), 0);
-        TearDown();
-    }
+    OpenAhead(std::make_unique<FakeReport>(1), []() -> QSizeF { throw Exception("No paper"); });
+    job_->Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !job_->Generating(); }));
+    ASSERT_NE(job_->Error(), nullptr);
+    EXPECT_THROW(std::rethrow_exception(job_->Error()), Exception);
+    EXPECT_FALSE(report_->Generating());
+    EXPECT_EQ(window_->PageCount(), 0);
 }
 
 // Through PreviewReport, an error of page 1 on the thread leaves the call as it does from the
