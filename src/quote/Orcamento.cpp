@@ -129,9 +129,9 @@ namespace {
 // Every telephone entry adds at least one line to its label, and a line is never less than the
 // font's size, so entries past this many can never print. The count comes from the file and may
 // be anything up to 2147483647; reading further would only cost time and memory. The label's
-// layout, still due, only raises a label lower than one line to that line, so its
-// height as it stands gives the count, one line at the least: the job measures no text and does
-// not wait for the fonts on its way to the preview.
+// layout, still due, only raises a label lower than one line to that line, so its height as it
+// stands gives the count, one line at the least: the job measures no text and does not wait for
+// the fonts on its way to the preview.
 int PrintableLines(const TQRLabel& label) {
     const double lineTenths = label.Font().pointSize * 254.0 / 72.0;
     return std::max(1, static_cast<int>(std::floor((label.SizeBeforeLayout().height + 1.0) / lineTenths)));

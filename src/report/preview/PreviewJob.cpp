@@ -14,9 +14,9 @@
 
 namespace tavelo::report {
 
-// Page 1 made, then painted, on a thread of its own; the generation itself may be made there
-// first (the printer's paper may still be on its way). The thread paints with font engines of its
-// own (Qt keeps them per thread) and hands over copies: the page, its picture.
+// Page 1 made, then painted, on a thread of its own, which first makes the generation (and so
+// waits for the printer's paper, which may still be on its way). The thread paints with font
+// engines of its own (Qt keeps them per thread) and hands over copies: the page, its picture.
 class PreviewJob::Ahead {
 public:
     // `generation` gives the generation to make page 1 of, or raises the failure to make it;
