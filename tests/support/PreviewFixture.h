@@ -59,10 +59,7 @@ protected:
         job_->MakeFirstPageAhead();
         window_ = new TQRPreview(*report_, App());
         window_->Attach(job_.get());
-        window_->resize(window_->screen()->availableGeometry().size());
-        window_->PaintFirstPageAhead();
-        window_->showMaximized();
-        window_->PaintFirstPageAhead();
+        window_->Open(PreviewSettings::Window::Maximized);
     }
     // The view's pixels as its paints left them in the window's back buffer.
     QImage ViewOnScreen() const {

@@ -195,6 +195,15 @@ constexpr ByteChanges kByteChanges;
 // Extra room `Changes` needs past its count: each byte's eight offsets are stored whole.
 constexpr std::size_t kChangesSlack = kGroup4ChangesSlack;
 
+// The changes within the word of 64 pixels from x, the first pixel in the top bit; `before` is
+// the ink bit of the pixel before the word, and becomes the word's last.
+[[gnu::always_inline]] inline std::uint64_t WordChanges(std::uint64_t word, std::uint64_t& before, int width, int x) {
+    std::uint64_t changes = word ^ (word >> 1 | before << 63);
+    if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
+    before = word & 1;
+    return changes;
+}
+
 // The row's changing elements, the first a change to black, then alternating, followed by three
 // times `width` so that every look-ahead of the coder stays inside; written to `out`, which has
 // room for width + 3 + kChangesSlack, and counted with the three. `ink(x)` gives the 64 pixels
@@ -204,12 +213,9 @@ constexpr std::size_t kChangesSlack = kGroup4ChangesSlack;
 template <class InkAt>
 [[gnu::always_inline]] inline std::size_t ChangesOf(int width, int* out, InkAt ink) {
     int* end = out;
-    std::uint64_t before = 0;  // the ink bit of the pixel before the word
+    std::uint64_t before = 0;
     for (int x = 0; x < width; x += 64) {
-        const std::uint64_t word = ink(x);
-        std::uint64_t changes = word ^ (word >> 1 | before << 63);
-        if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));  // none at the row's end
-        before = word & 1;
+        const std::uint64_t changes = WordChanges(ink(x), before, width, x);
         if (changes == 0) continue;
 #if defined(__SSE2__)
         __m128i base = _mm_set1_epi32(x);
@@ -238,13 +244,7 @@ template <class InkAt>
 int CountChangesOf(int width, InkAt ink) {
     int n = 0;
     std::uint64_t before = 0;
-    for (int x = 0; x < width; x += 64) {
-        const std::uint64_t word = ink(x);
-        std::uint64_t changes = word ^ (word >> 1 | before << 63);
-        if (width - x < 64) changes &= ~(~std::uint64_t{0} >> (width - x));
-        before = word & 1;
-        n += std::popcount(changes);
-    }
+    for (int x = 0; x < width; x += 64) n += std::popcount(WordChanges(ink(x), before, width, x));
     return n;
 }
 

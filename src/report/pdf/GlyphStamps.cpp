@@ -974,21 +974,22 @@ bool DrawStrip(const TextBlock& block, const std::vector<const TextBlockLine*>& 
     return face.trusted;
 }
 
+bool CountedStrip(bool stamped) {
+    ++(stamped ? stampedStrips : stripsLeftToQt);
+    return stamped;
+}
+
 }  // namespace
 
 bool DrawStripWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top, int rows,
                          int width, double scale, unsigned char* out, int rowBytes, const StripPainter& paintWithQt) {
-    const bool stamped = DrawStrip(block, lines, top, rows, width, scale, {out, rowBytes, nullptr, 0}, paintWithQt);
-    ++(stamped ? stampedStrips : stripsLeftToQt);
-    return stamped;
+    return CountedStrip(DrawStrip(block, lines, top, rows, width, scale, {out, rowBytes, nullptr, 0}, paintWithQt));
 }
 
 bool DrawStripChangesWithStamps(const TextBlock& block, const std::vector<const TextBlockLine*>& lines, int top,
                                 int rows, int width, double scale, Group4Rows& out, int row0,
                                 const StripPainter& paintWithQt) {
-    const bool stamped = DrawStrip(block, lines, top, rows, width, scale, {nullptr, 0, &out, row0}, paintWithQt);
-    ++(stamped ? stampedStrips : stripsLeftToQt);
-    return stamped;
+    return CountedStrip(DrawStrip(block, lines, top, rows, width, scale, {nullptr, 0, &out, row0}, paintWithQt));
 }
 
 LineLayouts CompareLineLayouts(const QFont& font, const std::vector<std::string>& lines) {

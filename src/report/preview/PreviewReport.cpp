@@ -8,7 +8,6 @@
 
 #include <QEventLoop>
 #include <QPointer>
-#include <QScreen>
 
 namespace tavelo::report {
 
@@ -29,18 +28,7 @@ void PreviewReport(ReportSource& report, Host& host, const std::function<QSizeF(
     case PreviewSettings::Zoom::ToWidth: window->View()->ZoomToWidth(); break;
     case PreviewSettings::Zoom::Percent100: window->View()->SetZoomPercent(100); break;
     }
-    switch (settings.window) {
-    case PreviewSettings::Window::Normal: window->show(); break;
-    case PreviewSettings::Window::Minimized: window->showMinimized(); break;
-    case PreviewSettings::Window::Maximized:
-        // Laid out first at the size it opens at: at Qt's default size the tool bar would not
-        // fit, and its overflow menu would be made and dropped again on the way to page 1.
-        if (const QScreen* screen = window->screen()) window->resize(screen->availableGeometry().size());
-        window->PaintFirstPageAhead();
-        window->showMaximized();
-        break;
-    }
-    window->PaintFirstPageAhead();
+    window->Open(settings.window);
 
     QEventLoop loop;
     // The pages are always made to the end (or to a cancel) before the call returns, so that

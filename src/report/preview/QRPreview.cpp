@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -156,6 +157,21 @@ void TQRPreview::Attach(PreviewJob* job) {
             UpdateStatus();
         });
     ShowPages(job->Pages());
+}
+
+void TQRPreview::Open(PreviewSettings::Window how) {
+    switch (how) {
+    case PreviewSettings::Window::Normal: show(); break;
+    case PreviewSettings::Window::Minimized: showMinimized(); break;
+    case PreviewSettings::Window::Maximized:
+        // Laid out first at the size it opens at: at Qt's default size the tool bar would not
+        // fit, and its overflow menu would be made and dropped again on the way to page 1.
+        if (const QScreen* at = screen()) resize(at->availableGeometry().size());
+        PaintFirstPageAhead();
+        showMaximized();
+        break;
+    }
+    PaintFirstPageAhead();
 }
 
 void TQRPreview::PaintFirstPageAhead() {

@@ -37,11 +37,9 @@ public:
     // Shows the job's pages as they are made; the job outlives the attachment or ends it.
     void Attach(PreviewJob* job);
     bool Attached() const { return !job_.isNull(); }
-    // The job's ahead thread paints page 1 as the view would: called before the window shows
-    // (at the size it shows at), it lays the window out and asks for that picture; called once
-    // the window is shown, it asks again and as the view changes, and the view's first paint of
-    // page 1 blits the picture when it fits.
-    void PaintFirstPageAhead();
+    // Shows the window as asked; the job's ahead thread paints page 1 for what the view shows
+    // (PaintFirstPageAhead).
+    void Open(PreviewSettings::Window how);
 
     // Generating or printing: the commands that need finished pages are off and closing is refused.
     bool Busy() const;
@@ -82,6 +80,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The job's ahead thread paints page 1 as the view would: called before the window shows
+    // (at the size it shows at), it lays the window out and asks for that picture; called once
+    // the window is shown, it asks again and as the view changes, and the view's first paint of
+    // page 1 blits the picture when it fits.
+    void PaintFirstPageAhead();
     struct CommandRow;
     static const std::vector<CommandRow>& CommandRows();
     void AddCommand(const CommandRow& row);

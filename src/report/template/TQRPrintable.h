@@ -20,27 +20,12 @@ public:
     void SetParent(TQRBand* band) { parent_ = band; }
 
     // Place on the band in design pixels (1/96 inch).
-    int Left() const {
-        Settle();
-        return left_;
-    }
-    int Top() const {
-        Settle();
-        return top_;
-    }
-    int Width() const {
-        Settle();
-        return width_;
-    }
-    int Height() const {
-        Settle();
-        return height_;
-    }
+    int Left() const { return Settled().left_; }
+    int Top() const { return Settled().top_; }
+    int Width() const { return Settled().width_; }
+    int Height() const { return Settled().height_; }
     // The same place in tenths of a millimetre; these govern.
-    const tavelo::report::RectT& Size() const {
-        Settle();
-        return size_;
-    }
+    const tavelo::report::RectT& Size() const { return Settled().size_; }
 
     // The same tenths as they stand, without a layout still due: read without measuring text.
     const tavelo::report::RectT& SizeBeforeLayout() const { return size_; }
@@ -64,6 +49,11 @@ protected:
     void SetHeightPixels(int height);
 
 private:
+    const TQRPrintable& Settled() const {
+        Settle();
+        return *this;
+    }
+
     std::string name_;
     TQRBand* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
